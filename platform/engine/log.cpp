@@ -1,0 +1,120 @@
+#include "platform/engine/log.h"
+
+#include <algorithm>
+
+namespace engine {
+
+Log::Log(std::size_t capacity) : capacity_(capacity) {
+    // Every slot exists up front, so logging only ever allocates the line's own text.
+    ring_.resize(capacity_);
+}
+
+Log::~Log() {
+    closeFile();
+}
+
+void Log::info(std::string_view text) {
+    add(LogLevel::Info, text);
+}
+
+void Log::error(std::string_view text) {
+    add(LogLevel::Error, text);
+}
+
+void Log::add(LogLevel level, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    ++seq_;
+    if (capacity_ > 0) {
+        std::size_t slot;
+        if (count_ < capacity_) {
+            slot = (head_ + count_) % capacity_;
+            ++count_;
+        } else {
+            slot = head_; // overwrite the oldest
+            head_ = (head_ + 1) % capacity_;
+        }
+        LogLine& line = ring_[slot];
+        line.seq = seq_;
+        line.level = level;
+        line.text.assign(text.data(), text.size()); // reuses the slot's buffer when it is big enough
+    }
+    const bool isError = level == LogLevel::Error;
+    if (echo_) {
+        if (isError) std::fputs("error: ", stderr);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fputc('\n', stderr);
+    }
+    if (file_) {
+        std::fwrite(text.data(), 1, text.size(), file_);
+        std::fputc('\n', file_); // the file is line-buffered, so this flushes
+    }
+}
+
+std::vector<LogLine> Log::since(uint64_t seq) const {
+    std::lock_guard lock(mutex_);
+    std::vector<LogLine> out;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const LogLine& line = ring_[(head_ + i) % capacity_];
+        if (line.seq > seq) out.push_back(line);
+    }
+    return out;
+}
+
+uint64_t Log::lastSeq() const {
+    std::lock_guard lock(mutex_);
+    return seq_;
+}
+
+bool Log::contains(std::string_view substring, LogLevel level) const {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < count_; ++i) {
+        const LogLine& line = ring_[(head_ + i) % capacity_];
+        if (line.level == level && std::string_view(line.text).find(substring) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+std::size_t Log::size() const {
+    std::lock_guard lock(mutex_);
+    return count_;
+}
+
+void Log::setEcho(bool toStderr) {
+    std::lock_guard lock(mutex_);
+    echo_ = toStderr;
+}
+
+bool Log::echo() const {
+    std::lock_guard lock(mutex_);
+    return echo_;
+}
+
+bool Log::openFile(const std::filesystem::path& path) {
+    std::FILE* f = std::fopen(path.c_str(), "a");
+    if (!f) return false;
+    // Line-buffered: a crash loses at most the line being written.
+    std::setvbuf(f, nullptr, _IOLBF, BUFSIZ);
+    std::lock_guard lock(mutex_);
+    if (file_) std::fclose(file_);
+    file_ = f;
+    return true;
+}
+
+void Log::closeFile() {
+    std::lock_guard lock(mutex_);
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+void Log::clear() {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < count_; ++i)
+        ring_[(head_ + i) % capacity_].text.clear();
+    head_ = 0;
+    count_ = 0;
+}
+
+} // namespace engine
