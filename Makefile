@@ -37,7 +37,7 @@ test-asan: $(DEPS_STAMP)
 
 fuzz: $(DEPS_STAMP)
 	@if [ ! -f build/fuzz/build.ninja ]; then cmake --preset fuzz; fi
-	cmake --build build/fuzz -j $(JOBS)
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers
 	scripts/run-fuzzers build/fuzz $${FUZZ_SECONDS:-20}
 
 bench: build
