@@ -1,0 +1,52 @@
+#pragma once
+// Position, rotation and scale of a SceneObject relative to its parent, with world-space getters and
+// setters computed through the parent chain (+X right, +Y up, +Z forward).
+
+#include "platform/engine/math.h"
+
+namespace engine {
+
+class SceneObject;
+
+class Transform {
+public:
+    explicit Transform(SceneObject& owner) : object_(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    Vec3 localPosition() const { return localPosition_; } // relative to the parent
+    void setLocalPosition(Vec3 p) { localPosition_ = p; } // relative to the parent
+    Quat localRotation() const { return localRotation_; } // relative to the parent
+    void setLocalRotation(Quat q);                        // relative to the parent (normalised)
+    Vec3 localScale() const { return localScale_; }       // relative to the parent
+    void setLocalScale(Vec3 s) { localScale_ = s; }       // relative to the parent
+    Vec3 position() const;                                // world position
+    void setPosition(Vec3 world);                         // world position
+    Quat rotation() const;                                // world rotation
+    void setRotation(Quat world);                         // world rotation
+    Vec3 eulerAngles() const;                             // world rotation in degrees, each in [0, 360)
+    void setEulerAngles(Vec3 deg);                        // world rotation from degrees
+    Vec3 localEulerAngles() const;                        // local rotation in degrees, each in [0, 360)
+    void setLocalEulerAngles(Vec3 deg);                   // local rotation from degrees
+    Vec3 forward() const;                                 // world +Z of this object
+    Vec3 right() const;                                   // world +X of this object
+    Vec3 up() const;                                      // world +Y of this object
+    Vec3 lossyScale() const;                              // product of the scales up the chain (ignores skew)
+    Vec3 transformPoint(Vec3 local) const;                // local point to world
+    Vec3 inverseTransformPoint(Vec3 world) const;         // world point to local
+    Vec3 transformDirection(Vec3 local) const;            // local direction to world (rotation only)
+    Vec3 inverseTransformDirection(Vec3 world) const;     // world direction to local (rotation only)
+    void translate(Vec3 world);                           // move by a world-space offset
+    void rotate(Vec3 eulerDeg);                           // turn about its own axes (local space)
+    void lookAt(Vec3 target, Vec3 up = kUp);              // point forward at a world point
+    Mat4 localToWorld() const;                            // world matrix (translate * rotate * scale)
+    SceneObject& object() const { return *object_; }      // the object this transform places
+
+private:
+    SceneObject* object_;                        // owner; a Transform never outlives it
+    Vec3 localPosition_{0.0f, 0.0f, 0.0f};       // relative to the parent
+    Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f}; // relative to the parent (w, x, y, z)
+    Vec3 localScale_{1.0f, 1.0f, 1.0f};          // relative to the parent
+};
+
+} // namespace engine

@@ -1,0 +1,193 @@
+// Scenes and lookups: tags, typed searches, paths, persistent objects, unloading; services; and the
+// transform through a parent chain.
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "tests/unit/engine/core_probe.h"
+
+using namespace coretest;
+using engine::Engine;
+using engine::SceneObject;
+using engine::Vec3;
+using ::testing::ElementsAre;
+
+namespace {
+
+using Scenes = EngineTest;
+
+class Special : public Probe {
+    using Probe::Probe;
+};
+
+TEST_F(Scenes, FindWithTagSeesActiveObjectsInCreationOrderAndRetags) {
+    SceneObject& a = make("A");
+    SceneObject& b = make("B");
+    SceneObject& c = make("C");
+    c.setTag("Enemy");
+    a.setTag("Enemy");
+    b.setTag("Enemy");
+    EXPECT_EQ(engine.findWithTag("Enemy"), &a);
+    a.setActive(false);
+    EXPECT_EQ(engine.findWithTag("Enemy"), &b);
+    std::vector<SceneObject*> all;
+    engine.findAllWithTag("Enemy", all);
+    EXPECT_THAT(all, ElementsAre(&b, &c));
+    b.setTag("Player");
+    EXPECT_EQ(engine.findWithTag("Enemy"), &c);
+    EXPECT_TRUE(b.compareTag("Player"));
+    engine.destroyImmediate(c);
+    EXPECT_EQ(engine.findWithTag("Enemy"), nullptr);
+    EXPECT_EQ(engine.findWithTag("enemy"), nullptr);
+}
+
+TEST_F(Scenes, FindObjectsOfTypeIsActiveOnlyInCreationOrderAcrossScenes) {
+    engine::Scene& other = engine.createScene("Other", 1);
+    Probe& p1 = probe(make("A"), "p1");
+    Special& s1 = other.createObject("S").addComponent<Special>(calls, "s1");
+    SceneObject& off = make("Off");
+    off.setActive(false);
+    probe(off, "hidden");
+    Probe& p2 = probe(make("B"), "p2");
+    std::vector<Probe*> found;
+    engine.findObjectsOfType(found);
+    EXPECT_THAT(found, ElementsAre(&p1, &s1, &p2));
+    std::vector<Special*> specials;
+    engine.findObjectsOfType(specials);
+    EXPECT_THAT(specials, ElementsAre(&s1));
+    EXPECT_EQ(engine.findObjectOfType<Probe>(), &p1);
+    EXPECT_EQ(engine.findObjectOfType<Engine::System>(), nullptr);
+}
+
+TEST_F(Scenes, PathsResolveThroughSameNamedSiblingsAndPersistentFirst) {
+    SceneObject& ui = make("UI");
+    make("Panel", &ui); // a first Panel without the child
+    SceneObject& panel2 = make("Panel", &ui);
+    SceneObject& button = make("Button", &panel2);
+    EXPECT_EQ(engine.findByPath("UI/Panel/Button"), &button);
+    EXPECT_EQ(ui.find("Panel/Button"), &button);
+    EXPECT_EQ(button.path(), "UI/Panel/Button");
+    EXPECT_EQ(engine.findByPath("UI/Nope"), nullptr);
+    EXPECT_EQ(engine.findByPath(""), nullptr);
+
+    SceneObject& kept = engine.createScene("Later").createObject("UI");
+    engine.keepAcrossScenes(kept);
+    EXPECT_EQ(engine.findByPath("UI"), &kept);
+}
+
+TEST_F(Scenes, UnloadDestroysItsObjectsButKeepsPersistentOnes) {
+    SceneObject& stay = make("Stay");
+    probe(stay, "stay");
+    SceneObject& child = make("Child", &stay);
+    probe(make("Go"), "go");
+    engine.keepAcrossScenes(child); // moves the whole tree from its root
+    EXPECT_EQ(stay.scene(), &engine.persistentScene());
+    EXPECT_EQ(child.scene(), &engine.persistentScene());
+    take();
+    engine.unloadScene(scene);
+    EXPECT_THAT(take(), ElementsAre("go.onDisable", "go.onDestroy"));
+    EXPECT_TRUE(engine.scenes().empty());
+    EXPECT_EQ(engine.activeScene(), nullptr);
+    EXPECT_EQ(engine.findByPath("Stay/Child"), &child);
+    frames(1);
+    EXPECT_THAT(take(), ElementsAre("stay.start", "stay.update", "stay.lateUpdate"));
+}
+
+TEST_F(Scenes, ReparentingIntoAnotherSceneMovesTheWholeSubtree) {
+    engine::Scene& other = engine.createScene("Other");
+    SceneObject& holder = other.createObject("Holder");
+    SceneObject& o = make("O");
+    SceneObject& child = make("Child", &o);
+    probe(child, "child");
+    o.setParent(&holder);
+    EXPECT_EQ(child.scene(), &other);
+    EXPECT_TRUE(scene.roots().empty());
+    take();
+    engine.unloadScene(scene);
+    EXPECT_TRUE(calls.empty()) << "nothing of the moved tree belonged to the unloaded scene";
+    EXPECT_EQ(engine.findByPath("Holder/O/Child"), &child);
+}
+
+TEST_F(Scenes, UnloadFromInsideACallbackWaitsForTheEndOfTheFrame) {
+    Probe& p = probe(make("A"), "a");
+    p.react = [&](Probe&, std::string_view hook) {
+        if (hook == "update") engine.unloadScene(scene);
+    };
+    take();
+    frames(1);
+    EXPECT_THAT(take(), ElementsAre("a.start", "a.update", "a.lateUpdate", "a.onDisable", "a.onDestroy"));
+    EXPECT_TRUE(engine.scenes().empty());
+}
+
+struct Counter {
+    explicit Counter(int* d) : destroyed(d) {}
+    ~Counter() { ++*destroyed; }
+    int value = 0;
+    int* destroyed;
+};
+
+// Reads its service in onDestroy: services must outlive every object.
+class UsesCounter : public engine::Component {
+    void onDestroy() override { ++engine().service<Counter>()->value; }
+};
+
+TEST(Services, KeyedByTypeReplacedAndDestroyedAfterEveryObject) {
+    int destroyed = 0;
+    {
+        Engine e;
+        EXPECT_EQ(e.service<Counter>(), nullptr);
+        e.setService(std::make_unique<Counter>(&destroyed));
+        Counter& second = e.setService(std::make_unique<Counter>(&destroyed));
+        EXPECT_EQ(destroyed, 1) << "the replaced one goes at once";
+        EXPECT_EQ(e.service<Counter>(), &second);
+        e.createScene("S").createObject("A").addComponent<UsesCounter>();
+    }
+    EXPECT_EQ(destroyed, 2);
+}
+
+bool near(Vec3 a, Vec3 b) {
+    return glm::all(glm::epsilonEqual(a, b, 1e-4f));
+}
+
+TEST_F(Scenes, TransformComposesParentRotationScaleAndKeepsWorldOnReparent) {
+    SceneObject& parent = make("P");
+    parent.transform().setPosition({10, 0, 0});
+    parent.transform().setLocalRotation(engine::euler(0, 90, 0)); // yaw 90: forward becomes +X
+    parent.transform().setLocalScale({2, 2, 2});
+    SceneObject& child = make("C", &parent);
+    child.transform().setLocalPosition({0, 0, 1});
+    EXPECT_TRUE(near(child.transform().position(), {12, 0, 0}));
+    EXPECT_TRUE(near(child.transform().forward(), {1, 0, 0}));
+    EXPECT_TRUE(near(child.transform().lossyScale(), {2, 2, 2}));
+    EXPECT_TRUE(near(parent.transform().inverseTransformPoint({12, 0, 0}), {0, 0, 1}));
+
+    child.transform().setPosition({0, 5, 0});
+    EXPECT_TRUE(near(child.transform().position(), {0, 5, 0}));
+    child.setParent(nullptr);
+    EXPECT_TRUE(near(child.transform().localPosition(), {0, 5, 0}));
+    EXPECT_TRUE(near(child.transform().localScale(), {2, 2, 2}));
+    child.setParent(&parent, false);
+    EXPECT_TRUE(near(child.transform().localPosition(), {0, 5, 0}));
+
+    SceneObject& looker = make("L");
+    looker.transform().lookAt({0, 0, -3});
+    EXPECT_TRUE(near(looker.transform().forward(), {0, 0, -1}));
+}
+
+TEST_F(Scenes, ComponentLookupsWalkTheHierarchy) {
+    SceneObject& root = make("Root");
+    SceneObject& mid = make("Mid", &root);
+    SceneObject& leaf = make("Leaf", &mid);
+    Special& s = leaf.addComponent<Special>(calls, "s");
+    Probe& p = probe(root, "p");
+    EXPECT_EQ(root.getComponentInChildren<Special>(), &s);
+    EXPECT_EQ(leaf.getComponentInParent<Probe>(), &s) << "self first";
+    EXPECT_EQ(mid.getComponentInParent<Probe>(), &p);
+    mid.setActive(false);
+    EXPECT_EQ(root.getComponentInChildren<Special>(), nullptr);
+    EXPECT_EQ(root.getComponentInChildren<Special>(true), &s);
+    std::vector<Probe*> all;
+    root.getComponentsInChildren(all, true);
+    EXPECT_THAT(all, ElementsAre(&p, &s));
+}
+
+} // namespace
