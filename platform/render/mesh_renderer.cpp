@@ -1,0 +1,14 @@
+#include "platform/render/mesh_renderer.h"
+
+#include "platform/render/render_world.h"
+
+namespace render {
+
+void MeshRenderer::onEnable() {
+    RenderWorld::of(engine()).add(this);
+}
+void MeshRenderer::onDisable() {
+    RenderWorld::of(engine()).remove(this);
+}
+
+} // namespace render

@@ -1,0 +1,14 @@
+#include "platform/ui/canvas.h"
+
+#include "platform/ui/event_system.h"
+
+namespace ui {
+
+void Canvas::onEnable() {
+    EventSystem::of(engine()).addCanvas(this);
+}
+void Canvas::onDisable() {
+    EventSystem::of(engine()).removeCanvas(this);
+}
+
+} // namespace ui
