@@ -1,0 +1,81 @@
+// Polling with nothing in flight costs nothing: counted with a replaced global operator new.
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/web/web_service.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+bool gCounting = false;
+long gAllocations = 0;
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (gCounting) ++gAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (gCounting) ++gAllocations;
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+class AllocationCounter {
+public:
+    AllocationCounter() {
+        gAllocations = 0;
+        gCounting = true;
+    }
+    ~AllocationCounter() { gCounting = false; }
+    long count() const { return gAllocations; }
+};
+
+TEST(WebIdle, PollingAfterRequestsEndedAllocatesNothing) {
+    web::Client client;
+    auto refused = client.get("javascript:void(0)"); // the client has seen a request and is idle again
+    client.poll();
+    AllocationCounter counter;
+    for (int i = 0; i < 100; ++i)
+        client.poll();
+    EXPECT_EQ(counter.count(), 0);
+}
+
+TEST(WebIdle, EngineFramesWithAnIdleWebServiceAllocateNothingMore) {
+    engine::Engine withWeb;
+    withWeb.log().setEcho(false);
+    web::WebService::install(withWeb);
+    engine::Engine without;
+    without.log().setEcho(false);
+    for (int i = 0; i < 10; ++i) { // warm up both
+        withWeb.frame(1.0 / 60);
+        without.frame(1.0 / 60);
+    }
+    long base = 0;
+    {
+        AllocationCounter counter;
+        for (int i = 0; i < 100; ++i)
+            without.frame(1.0 / 60);
+        base = counter.count();
+    }
+    AllocationCounter counter;
+    for (int i = 0; i < 100; ++i)
+        withWeb.frame(1.0 / 60);
+    EXPECT_EQ(counter.count(), base);
+}
+
+} // namespace
