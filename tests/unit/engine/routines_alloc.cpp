@@ -1,42 +1,15 @@
-// Steady-state frames allocate nothing: counted with a replaced global operator new.
+// Steady-state frames allocate nothing: counted with the test allocation counter.
 #include "tests/unit/engine/routines_fixture.h"
 
-#include <cstdlib>
-#include <new>
-
-namespace {
-bool gCounting = false;
-long gAllocations = 0;
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (gCounting) ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/alloc_counter.h"
 
 using engine::Routine;
 using engine::RoutineClock;
 using namespace routines_test;
 
-namespace {
+using testsupport::AllocationCounter;
 
-// Counts heap allocations made while alive.
-class AllocationCounter {
-public:
-    AllocationCounter() {
-        gAllocations = 0;
-        gCounting = true;
-    }
-    ~AllocationCounter() { gCounting = false; }
-    long count() const { return gAllocations; }
-};
+namespace {
 
 Routine everyFrame(int* resumes) {
     for (;;) {

@@ -1,8 +1,7 @@
 // Playing tweens, animators, emitters, a held stick and an idle UI allocate nothing per frame.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include "tests/support/alloc_counter.h"
 
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
@@ -15,23 +14,6 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect.h"
-
-namespace {
-bool gCounting = false;
-long gAllocations = 0;
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (gCounting) ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -82,12 +64,10 @@ TEST(SteadyState, PlayingPlatformPartsAllocateNothingPerFrame) {
     a.setBool("Run", true);
     ASSERT_TRUE(js.isHeld());
 
-    gAllocations = 0;
-    gCounting = true;
+    testsupport::AllocationCounter counter;
     for (int i = 0; i < 200; ++i)
         e.frame(1.0 / 60);
-    gCounting = false;
-    EXPECT_EQ(gAllocations, 0);
+    EXPECT_EQ(counter.count(), 0);
     EXPECT_EQ(a.currentStateName(0), "Run");
     EXPECT_TRUE(tween::isTweening(e, box));
     EXPECT_GT(smoke.particleCount(), 0);
@@ -95,3 +75,12 @@ TEST(SteadyState, PlayingPlatformPartsAllocateNothingPerFrame) {
 }
 
 } // namespace
+
+// Guards the counter itself: if the replaced operator new were not linked in, every test above would
+// pass without counting anything.
+TEST(SteadyState, TheCounterSeesAnAllocation) {
+    testsupport::AllocationCounter counter;
+    auto* p = new int(7);
+    EXPECT_EQ(counter.count(), 1);
+    delete p;
+}

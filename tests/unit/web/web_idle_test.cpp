@@ -1,4 +1,4 @@
-// Polling with nothing in flight costs nothing: counted with a replaced global operator new.
+// Polling with nothing in flight costs nothing: counted with the test allocation counter.
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -6,44 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
+#include "tests/support/alloc_counter.h"
+
+using testsupport::AllocationCounter;
 
 namespace {
-bool gCounting = false;
-long gAllocations = 0;
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (gCounting) ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (gCounting) ++gAllocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
-
-class AllocationCounter {
-public:
-    AllocationCounter() {
-        gAllocations = 0;
-        gCounting = true;
-    }
-    ~AllocationCounter() { gCounting = false; }
-    long count() const { return gAllocations; }
-};
 
 TEST(WebIdle, PollingAfterRequestsEndedAllocatesNothing) {
     web::Client client;

@@ -1,0 +1,20 @@
+// Counts heap allocations in a test or benchmark binary. Linking sp_alloc_counter replaces the global
+// operator new/delete of that binary (nothing else changes), so only link it where counting is wanted.
+#pragma once
+
+namespace testsupport {
+
+// Allocations made since counting was last switched on.
+long allocationCount();
+
+// Counts every operator new while alive; nested counters are not supported.
+class AllocationCounter {
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+    long count() const { return allocationCount(); } // allocations since construction
+};
+
+} // namespace testsupport
