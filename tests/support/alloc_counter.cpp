@@ -8,8 +8,14 @@ namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<long> gAllocations{0};
 
+// With SP_ALLOC_TRAP set, the first counted allocation traps, so a debugger shows who made it.
+const bool gTrap = std::getenv("SP_ALLOC_TRAP") != nullptr;
+
 void* counted(std::size_t size) noexcept {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (gCounting.load(std::memory_order_relaxed)) {
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+        if (gTrap) __builtin_trap();
+    }
     return std::malloc(size ? size : 1);
 }
 } // namespace

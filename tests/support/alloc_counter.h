@@ -1,5 +1,6 @@
 // Counts heap allocations in a test or benchmark binary. Linking sp_alloc_counter replaces the global
 // operator new/delete of that binary (nothing else changes), so only link it where counting is wanted.
+// Run with SP_ALLOC_TRAP=1 under a debugger to stop at the first counted allocation.
 #pragma once
 
 namespace testsupport {

@@ -1,0 +1,89 @@
+#include "platform/navigation/nav_mesh_surface.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/transform.h"
+#include "platform/navigation/nav_system.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/collider.h"
+
+namespace nav {
+
+BakeSettings NavMeshSurface::settings() const {
+    BakeSettings s;
+    s.agentRadius = agentRadius;
+    s.agentHeight = agentHeight;
+    s.agentMaxClimb = agentMaxClimb;
+    s.agentMaxSlope = agentMaxSlope;
+    s.cellSize = cellSize > 0.01f ? cellSize : 0.2f;
+    s.cellHeight = s.cellSize * 0.5f;
+    return s;
+}
+
+void NavMeshSurface::collectGeometry(Geometry& out) const {
+    std::vector<physics::Collider*> colliders;
+    object().getComponentsInChildren<physics::Collider>(colliders, true); // levels wait inactive
+    std::vector<physics::Shape> shapes;
+    for (physics::Collider* c : colliders) {
+        const engine::SceneObject& o = c->object();
+        if (!o.isStatic() || c->isTrigger || !c->enabled() || dynamic_cast<physics::CharacterController*>(c))
+            continue;
+        shapes.clear();
+        c->shapes(shapes, glm::abs(o.transform().lossyScale()));
+        engine::Vec3 pos = o.transform().position();
+        engine::Quat rot = o.transform().rotation();
+        for (const physics::Shape& s : shapes) {
+            // Round shapes go in as their boxes: close enough for where feet can stand.
+            engine::Vec3 half = s.halfExtents;
+            if (s.type == physics::ShapeType::Sphere) half = engine::Vec3(s.radius);
+            if (s.type == physics::ShapeType::Capsule) {
+                half = engine::Vec3(s.radius);
+                half[std::clamp(s.axis, 0, 2)] = s.height * 0.5f;
+            }
+            out.addBox(pos + rot * s.center, half, rot * s.rotation);
+        }
+    }
+}
+
+NavMesh::Source NavMeshSurface::bakeOrRestore(const std::filesystem::path& cacheDir, std::string* error) {
+    Geometry g;
+    collectGeometry(g);
+    auto mesh = std::make_unique<NavMesh>();
+    source_ = mesh->loadOrBake(g, settings(), cacheDir, error);
+    if (source_ == NavMesh::Source::Failed) return source_;
+    NavSystem& sys = NavSystem::of(engine());
+    bool wasActive = isActiveAndEnabled();
+    if (wasActive) sys.detach(*this); // agents let go of the old crowd first
+    crowd_.reset();
+    mesh_ = std::move(mesh);
+    crowd_ = std::make_unique<Crowd>(*mesh_, 256, std::max(2.0f, agentRadius * 4));
+    if (wasActive) sys.attach(*this);
+    return source_;
+}
+
+void NavMeshSurface::onEnable() {
+    NavSystem& sys = NavSystem::of(engine());
+    if (!mesh()) engine().log().error("NavMeshSurface on " + object().path() + ": no navmesh baked for it");
+    sys.attach(*this);
+}
+void NavMeshSurface::onDisable() {
+    if (auto* s = NavSystem::find(engine())) s->detach(*this);
+}
+void NavMeshSurface::onDestroy() {
+    if (auto* s = NavSystem::find(engine())) s->detach(*this);
+}
+
+namespace detail {
+void registerSurfaceTypes() {
+    engine::registerType<NavMeshSurface>("NavMeshSurface")
+        .field("agentRadius", &NavMeshSurface::agentRadius)
+        .field("agentHeight", &NavMeshSurface::agentHeight)
+        .field("agentMaxClimb", &NavMeshSurface::agentMaxClimb)
+        .field("agentMaxSlope", &NavMeshSurface::agentMaxSlope)
+        .field("cellSize", &NavMeshSurface::cellSize);
+}
+} // namespace detail
+
+} // namespace nav

@@ -1,0 +1,1136 @@
+// Bullet behind physics::World.
+// Sections: conversions and shapes · filtering · bodies · joints · stepping and pair diffing ·
+// queries · character sweep-and-slide.
+#include "platform/physics/world.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace physics {
+namespace {
+
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Vec3 gl(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+Quat gl(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+uint64_t pairKey(uint32_t a, uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (uint64_t(a) << 32) | b;
+}
+
+std::unique_ptr<btCollisionShape> makePrimitive(const Shape& s) {
+    switch (s.type) {
+    case ShapeType::Box:
+        return std::make_unique<btBoxShape>(bt(glm::max(s.halfExtents, Vec3(1e-3f))));
+    case ShapeType::Sphere:
+        return std::make_unique<btSphereShape>(std::max(s.radius, 1e-3f));
+    case ShapeType::Capsule: {
+        float r = std::max(s.radius, 1e-3f);
+        float h = std::max(s.height - 2 * r, 0.0f);
+        if (s.axis == 0) return std::make_unique<btCapsuleShapeX>(r, h);
+        if (s.axis == 2) return std::make_unique<btCapsuleShapeZ>(r, h);
+        return std::make_unique<btCapsuleShape>(r, h);
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+struct Body {
+    std::unique_ptr<btRigidBody> rb;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes; // [0] is the one the body uses
+    std::vector<Shape> desc;
+    BodyKind kind = BodyKind::Static;
+    bool trigger = false;
+    bool useGravity = true;
+    int layer = 0;
+    float mass = 1.0f;
+    uint32_t generation = 1;
+    bool live = false;
+    void* user = nullptr;
+    Vec3 preVelocity{0.0f};
+};
+
+struct Joint {
+    std::unique_ptr<btTypedConstraint> c;
+    uint32_t a = 0, b = 0; // slot indices (+1), 0 = world
+    uint32_t generation = 1;
+    bool live = false;
+};
+
+struct World::Impl {
+    struct Filter : btOverlapFilterCallback {
+        Impl* w = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+                !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+                return false;
+            auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+            auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+            int i0 = o0->getUserIndex(), i1 = o1->getUserIndex();
+            if (i0 <= 0 || i1 <= 0) return true;
+            const Body& a = w->bodies[i0 - 1];
+            const Body& b = w->bodies[i1 - 1];
+            // Static and kinematic solids never answer each other; a trigger wants anything that moves.
+            bool anyDynamic = a.kind == BodyKind::Dynamic || b.kind == BodyKind::Dynamic;
+            bool anyTrigger = a.trigger || b.trigger;
+            bool bothStatic = a.kind == BodyKind::Static && b.kind == BodyKind::Static;
+            if (!anyDynamic && !(anyTrigger && !bothStatic)) return false;
+            if (!w->ignored.empty() &&
+                std::binary_search(w->ignored.begin(), w->ignored.end(), pairKey(uint32_t(i0), uint32_t(i1))))
+                return false;
+            return true;
+        }
+    };
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    Filter filter;
+
+    std::vector<Body> bodies;
+    std::vector<uint32_t> freeBodies;
+    std::vector<Joint> joints;
+    std::vector<uint32_t> freeJoints;
+    std::vector<uint32_t> dynamicSlots; // slot indices (+1) of dynamic bodies, for velocity snapshots
+    uint32_t layerMask[kLayerCount];
+    std::vector<uint64_t> ignored; // sorted pair keys
+    std::vector<uint64_t> pairsNow, pairsBefore;
+    std::vector<ContactEvent> events;
+    std::size_t liveCount = 0;
+
+    Impl() {
+        filter.w = this;
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        world.setForceUpdateAllAabbs(false);
+        world.setGravity(btVector3(0, -9.81f, 0));
+        std::fill(std::begin(layerMask), std::end(layerMask), kAllLayers);
+        pairsNow.reserve(256);
+        pairsBefore.reserve(256);
+        events.reserve(64);
+    }
+
+    ~Impl() {
+        for (auto& j : joints)
+            if (j.live) world.removeConstraint(j.c.get());
+        for (auto& b : bodies)
+            if (b.live) world.removeRigidBody(b.rb.get());
+    }
+
+    Body* get(BodyId id) {
+        if (!id || id.index > bodies.size()) return nullptr;
+        Body& b = bodies[id.index - 1];
+        return b.live && b.generation == id.generation ? &b : nullptr;
+    }
+    const Body* get(BodyId id) const { return const_cast<Impl*>(this)->get(id); }
+    BodyId idOf(uint32_t slot) const { return {slot, bodies[slot - 1].generation}; }
+
+    void buildShape(Body& b) {
+        b.shapes.clear();
+        if (b.desc.size() == 1 && b.desc[0].center == Vec3(0.0f) && b.desc[0].rotation == Quat(1, 0, 0, 0)) {
+            b.shapes.push_back(makePrimitive(b.desc[0]));
+            return;
+        }
+        auto compound = std::make_unique<btCompoundShape>(true, int(b.desc.size()));
+        std::vector<std::unique_ptr<btCollisionShape>> children;
+        for (const Shape& s : b.desc) {
+            children.push_back(makePrimitive(s));
+            compound->addChildShape(btTransform(bt(s.rotation), bt(s.center)), children.back().get());
+        }
+        b.shapes.push_back(std::move(compound));
+        for (auto& c : children)
+            b.shapes.push_back(std::move(c));
+    }
+
+    void applyMass(Body& b) {
+        btCollisionShape* shape = b.shapes[0].get();
+        if (b.kind == BodyKind::Dynamic) {
+            float m = std::max(b.mass, 1e-4f);
+            btVector3 inertia(0, 0, 0);
+            if (b.desc.empty())
+                inertia = btVector3(m, m, m) * 0.1f;
+            else
+                shape->calculateLocalInertia(m, inertia);
+            b.rb->setMassProps(m, inertia);
+        } else {
+            b.rb->setMassProps(0, btVector3(0, 0, 0));
+        }
+        b.rb->updateInertiaTensor();
+    }
+
+    void applyFlags(Body& b) {
+        int flags = b.rb->getCollisionFlags() &
+                    ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        if (b.kind == BodyKind::Static) flags |= btCollisionObject::CF_STATIC_OBJECT;
+        if (b.kind == BodyKind::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (b.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        b.rb->setCollisionFlags(flags);
+        if (b.kind == BodyKind::Kinematic)
+            b.rb->setActivationState(DISABLE_DEACTIVATION);
+        else if (b.kind == BodyKind::Dynamic)
+            b.rb->forceActivationState(ACTIVE_TAG);
+    }
+
+    void insert(Body& b) {
+        applyFlags(b);
+        applyMass(b);
+        world.addRigidBody(b.rb.get(), int(1u << b.layer), int(layerMask[b.layer]));
+        if (b.kind == BodyKind::Dynamic) {
+            if (b.useGravity) {
+                b.rb->setFlags(b.rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+                b.rb->setGravity(world.getGravity());
+            } else {
+                b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+                b.rb->setGravity(btVector3(0, 0, 0));
+            }
+            // Fast bodies sweep a sphere between steps so they do not pass through thin walls.
+            float smallest = 0.25f;
+            for (const Shape& s : b.desc)
+                smallest =
+                    std::min(smallest, s.type == ShapeType::Box
+                                           ? std::min({s.halfExtents.x, s.halfExtents.y, s.halfExtents.z})
+                                           : s.radius);
+            b.rb->setCcdMotionThreshold(smallest);
+            b.rb->setCcdSweptSphereRadius(smallest * 0.8f);
+        }
+    }
+
+    // Re-inserting drops the body's broadphase pairs and manifolds; the pair diff forgets them silently.
+    void reinsert(Body& b, uint32_t slot) {
+        world.removeRigidBody(b.rb.get());
+        forgetPairs(slot);
+        insert(b);
+        refreshDynamicList();
+    }
+
+    void forgetPairs(uint32_t slot) {
+        auto touches = [slot](uint64_t k) { return uint32_t(k >> 32) == slot || uint32_t(k) == slot; };
+        pairsBefore.erase(std::remove_if(pairsBefore.begin(), pairsBefore.end(), touches), pairsBefore.end());
+    }
+
+    void refreshDynamicList() {
+        dynamicSlots.clear();
+        for (uint32_t i = 0; i < bodies.size(); ++i)
+            if (bodies[i].live && bodies[i].kind == BodyKind::Dynamic) dynamicSlots.push_back(i + 1);
+    }
+
+    bool bodyMatches(const btCollisionObject* o, uint32_t mask, bool hitTriggers, BodyId ignore) const {
+        int i = o->getUserIndex();
+        if (i <= 0) return false;
+        const Body& b = bodies[i - 1];
+        if (!(mask & (1u << b.layer))) return false;
+        if (b.trigger && !hitTriggers) return false;
+        if (ignore && uint32_t(i) == ignore.index) return false;
+        return true;
+    }
+};
+
+World::World() : impl_(std::make_unique<Impl>()) {}
+World::~World() = default;
+
+// ---------------------------------------------------------------- bodies
+
+BodyId World::addBody(const BodyDesc& d) {
+    Impl& w = *impl_;
+    uint32_t slot;
+    if (!w.freeBodies.empty()) {
+        slot = w.freeBodies.back();
+        w.freeBodies.pop_back();
+    } else {
+        w.bodies.emplace_back();
+        slot = uint32_t(w.bodies.size());
+    }
+    Body& b = w.bodies[slot - 1];
+    b.desc.assign(d.shapes.begin(), d.shapes.end());
+    b.kind = d.kind;
+    b.trigger = d.trigger;
+    b.layer = std::clamp(d.layer, 0, kLayerCount - 1);
+    b.mass = d.mass;
+    b.useGravity = d.useGravity;
+    b.user = d.user;
+    b.live = true;
+    b.preVelocity = Vec3(0.0f);
+    if (b.desc.empty()) {
+        b.shapes.clear();
+        b.shapes.push_back(std::make_unique<btCompoundShape>());
+    } else {
+        w.buildShape(b);
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b.shapes[0].get());
+    info.m_startWorldTransform = btTransform(bt(d.rotation), bt(d.position));
+    info.m_linearDamping = d.linearDamping;
+    info.m_angularDamping = d.angularDamping;
+    info.m_friction = 0.6f;
+    b.rb = std::make_unique<btRigidBody>(info);
+    b.rb->setUserIndex(int(slot));
+    b.rb->setUserPointer(d.user);
+    w.insert(b);
+    if (b.kind == BodyKind::Dynamic) w.dynamicSlots.push_back(slot);
+    ++w.liveCount;
+    return {slot, b.generation};
+}
+
+void World::removeBody(BodyId id) {
+    Impl& w = *impl_;
+    Body* b = w.get(id);
+    if (!b) return;
+    for (uint32_t j = 0; j < w.joints.size(); ++j)
+        if (w.joints[j].live && (w.joints[j].a == id.index || w.joints[j].b == id.index))
+            removeJoint({j + 1, w.joints[j].generation});
+    w.world.removeRigidBody(b->rb.get());
+    w.forgetPairs(id.index);
+    auto touches = [slot = id.index](uint64_t k) { return uint32_t(k >> 32) == slot || uint32_t(k) == slot; };
+    w.ignored.erase(std::remove_if(w.ignored.begin(), w.ignored.end(), touches), w.ignored.end());
+    if (b->kind == BodyKind::Dynamic)
+        w.dynamicSlots.erase(std::remove(w.dynamicSlots.begin(), w.dynamicSlots.end(), id.index),
+                             w.dynamicSlots.end());
+    b->rb.reset();
+    b->shapes.clear();
+    b->desc.clear();
+    b->live = false;
+    b->user = nullptr;
+    ++b->generation;
+    w.freeBodies.push_back(id.index);
+    --w.liveCount;
+}
+
+bool World::valid(BodyId id) const {
+    return impl_->get(id) != nullptr;
+}
+
+void World::setShapes(BodyId id, std::span<const Shape> shapes) {
+    Body* b = impl_->get(id);
+    if (!b) return;
+    impl_->world.removeRigidBody(b->rb.get());
+    impl_->forgetPairs(id.index);
+    b->desc.assign(shapes.begin(), shapes.end());
+    if (b->desc.empty()) {
+        b->shapes.clear();
+        b->shapes.push_back(std::make_unique<btCompoundShape>());
+    } else {
+        impl_->buildShape(*b);
+    }
+    b->rb->setCollisionShape(b->shapes[0].get());
+    impl_->insert(*b);
+}
+
+void World::setTrigger(BodyId id, bool trigger) {
+    Body* b = impl_->get(id);
+    if (!b || b->trigger == trigger) return;
+    b->trigger = trigger;
+    impl_->reinsert(*b, id.index);
+}
+
+void World::setLayer(BodyId id, int layer) {
+    Body* b = impl_->get(id);
+    layer = std::clamp(layer, 0, kLayerCount - 1);
+    if (!b || b->layer == layer) return;
+    b->layer = layer;
+    impl_->reinsert(*b, id.index);
+}
+
+int World::layer(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? b->layer : 0;
+}
+bool World::isTrigger(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b && b->trigger;
+}
+BodyKind World::kind(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? b->kind : BodyKind::Static;
+}
+void* World::user(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? b->user : nullptr;
+}
+
+void World::setKind(BodyId id, BodyKind kind) {
+    Body* b = impl_->get(id);
+    if (!b || b->kind == kind) return;
+    b->kind = kind;
+    if (kind != BodyKind::Dynamic) {
+        b->rb->setLinearVelocity(btVector3(0, 0, 0));
+        b->rb->setAngularVelocity(btVector3(0, 0, 0));
+    }
+    impl_->reinsert(*b, id.index);
+}
+
+void World::setMass(BodyId id, float mass) {
+    Body* b = impl_->get(id);
+    if (!b) return;
+    b->mass = mass;
+    impl_->applyMass(*b);
+}
+
+void World::setUseGravity(BodyId id, bool on) {
+    Body* b = impl_->get(id);
+    if (!b || b->useGravity == on) return;
+    b->useGravity = on;
+    if (b->kind != BodyKind::Dynamic) return;
+    if (on) {
+        b->rb->setFlags(b->rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        b->rb->setGravity(impl_->world.getGravity());
+    } else {
+        b->rb->setFlags(b->rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        b->rb->setGravity(btVector3(0, 0, 0));
+    }
+    b->rb->activate(true);
+}
+
+void World::setDamping(BodyId id, float linear, float angular) {
+    if (Body* b = impl_->get(id)) b->rb->setDamping(linear, angular);
+}
+
+void World::setPose(BodyId id, Vec3 position, Quat rotation) {
+    Body* b = impl_->get(id);
+    if (!b) return;
+    btTransform t(bt(rotation), bt(position));
+    b->rb->setWorldTransform(t);
+    b->rb->setInterpolationWorldTransform(t);
+    if (b->kind == BodyKind::Dynamic) b->rb->activate(true);
+    // Sleeping and static bodies are skipped by the per-step bounds update.
+    impl_->world.updateSingleAabb(b->rb.get());
+}
+
+void World::moveKinematic(BodyId id, Vec3 position, Quat rotation) {
+    Body* b = impl_->get(id);
+    if (!b) return;
+    if (b->kind != BodyKind::Kinematic) return setPose(id, position, rotation);
+    // Bullet derives a kinematic body's velocity from its last stepped pose to this one.
+    b->rb->setWorldTransform(btTransform(bt(rotation), bt(position)));
+    impl_->world.updateSingleAabb(b->rb.get());
+}
+
+Vec3 World::position(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? gl(b->rb->getWorldTransform().getOrigin()) : Vec3(0.0f);
+}
+Quat World::rotation(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? gl(b->rb->getWorldTransform().getRotation()) : Quat(1, 0, 0, 0);
+}
+Vec3 World::velocity(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? gl(b->rb->getLinearVelocity()) : Vec3(0.0f);
+}
+void World::setVelocity(BodyId id, Vec3 v) {
+    Body* b = impl_->get(id);
+    if (!b) return;
+    b->rb->setLinearVelocity(bt(v));
+    if (b->kind == BodyKind::Dynamic) b->rb->activate(true);
+}
+Vec3 World::angularVelocity(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b ? gl(b->rb->getAngularVelocity()) : Vec3(0.0f);
+}
+void World::setAngularVelocity(BodyId id, Vec3 v) {
+    Body* b = impl_->get(id);
+    if (!b) return;
+    b->rb->setAngularVelocity(bt(v));
+    if (b->kind == BodyKind::Dynamic) b->rb->activate(true);
+}
+
+void World::addForce(BodyId id, Vec3 f, ForceMode mode) {
+    Body* b = impl_->get(id);
+    if (!b || b->kind != BodyKind::Dynamic) return;
+    btRigidBody& rb = *b->rb;
+    rb.activate(true);
+    switch (mode) {
+    case ForceMode::Force:
+        rb.applyCentralForce(bt(f));
+        break;
+    case ForceMode::Acceleration:
+        rb.applyCentralForce(bt(f) / rb.getInvMass());
+        break;
+    case ForceMode::Impulse:
+        rb.applyCentralImpulse(bt(f));
+        break;
+    case ForceMode::VelocityChange:
+        rb.setLinearVelocity(rb.getLinearVelocity() + bt(f));
+        break;
+    }
+}
+
+void World::addTorque(BodyId id, Vec3 t, ForceMode mode) {
+    Body* b = impl_->get(id);
+    if (!b || b->kind != BodyKind::Dynamic) return;
+    btRigidBody& rb = *b->rb;
+    rb.activate(true);
+    switch (mode) {
+    case ForceMode::Force:
+        rb.applyTorque(bt(t));
+        break;
+    case ForceMode::Impulse:
+        rb.applyTorqueImpulse(bt(t));
+        break;
+    case ForceMode::Acceleration: {
+        // Inertia-free: the same angular acceleration whatever the body's mass.
+        btVector3 inertiaInv = rb.getInvInertiaDiagLocal();
+        btVector3 local = rb.getWorldTransform().getBasis().transpose() * bt(t);
+        for (int i = 0; i < 3; ++i)
+            local[i] = inertiaInv[i] > 0 ? local[i] / inertiaInv[i] : 0;
+        rb.applyTorque(rb.getWorldTransform().getBasis() * local);
+        break;
+    }
+    case ForceMode::VelocityChange:
+        rb.setAngularVelocity(rb.getAngularVelocity() + bt(t));
+        break;
+    }
+}
+
+void World::addForceAtPosition(BodyId id, Vec3 f, Vec3 point, ForceMode mode) {
+    Body* b = impl_->get(id);
+    if (!b || b->kind != BodyKind::Dynamic) return;
+    btRigidBody& rb = *b->rb;
+    rb.activate(true);
+    btVector3 rel = bt(point) - rb.getCenterOfMassPosition();
+    switch (mode) {
+    case ForceMode::Force:
+        rb.applyForce(bt(f), rel);
+        break;
+    case ForceMode::Acceleration:
+        rb.applyForce(bt(f) / rb.getInvMass(), rel);
+        break;
+    case ForceMode::Impulse:
+        rb.applyImpulse(bt(f), rel);
+        break;
+    case ForceMode::VelocityChange:
+        rb.applyImpulse(bt(f) / rb.getInvMass(), rel);
+        break;
+    }
+}
+
+bool World::isSleeping(BodyId id) const {
+    const Body* b = impl_->get(id);
+    return b && b->rb->getActivationState() == ISLAND_SLEEPING;
+}
+void World::wakeUp(BodyId id) {
+    if (Body* b = impl_->get(id); b && b->kind == BodyKind::Dynamic) b->rb->activate(true);
+}
+
+std::size_t World::bodyCount() const {
+    return impl_->liveCount;
+}
+
+// ---------------------------------------------------------------- joints
+
+JointId World::addJoint(const JointDesc& d) {
+    Impl& w = *impl_;
+    Body* a = w.get(d.a);
+    if (!a) return {};
+    Body* b = d.b ? w.get(d.b) : nullptr;
+    if (d.b && !b) return {};
+    btRigidBody& ra = *a->rb;
+    // Frames: A's anchor with the twist/hinge axis as the frame's X; B's frame is the same world frame.
+    Vec3 axis = glm::length(d.axis) > 1e-6f ? glm::normalize(d.axis) : Vec3(1, 0, 0);
+    Vec3 ref = std::abs(axis.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(0, 0, 1);
+    Vec3 y = glm::normalize(glm::cross(ref, axis));
+    Vec3 z = glm::cross(axis, y);
+    btMatrix3x3 basis(axis.x, y.x, z.x, axis.y, y.y, z.y, axis.z, y.z, z.z);
+    btTransform frameA(basis, bt(d.anchor));
+    btTransform worldFrame = ra.getWorldTransform() * frameA;
+    btTransform frameB = b ? b->rb->getWorldTransform().inverse() * worldFrame : worldFrame;
+
+    std::unique_ptr<btTypedConstraint> c;
+    switch (d.type) {
+    case JointType::Fixed: {
+        auto f = b ? std::make_unique<btFixedConstraint>(ra, *b->rb, frameA, frameB) : nullptr;
+        if (!b) {
+            auto g = std::make_unique<btGeneric6DofConstraint>(ra, frameA, true);
+            g->setLinearLowerLimit(btVector3(0, 0, 0));
+            g->setLinearUpperLimit(btVector3(0, 0, 0));
+            g->setAngularLowerLimit(btVector3(0, 0, 0));
+            g->setAngularUpperLimit(btVector3(0, 0, 0));
+            c = std::move(g);
+        } else {
+            c = std::move(f);
+        }
+        break;
+    }
+    case JointType::Hinge: {
+        // A hinge turns about the frame's Z axis: rebuild the frames with the axis there.
+        btMatrix3x3 hb(y.x, z.x, axis.x, y.y, z.y, axis.y, y.z, z.z, axis.z);
+        btTransform ha(hb, bt(d.anchor));
+        btTransform hw = ra.getWorldTransform() * ha;
+        btTransform hbf = b ? b->rb->getWorldTransform().inverse() * hw : hw;
+        auto h = b ? std::make_unique<btHingeConstraint>(ra, *b->rb, ha, hbf)
+                   : std::make_unique<btHingeConstraint>(ra, ha);
+        h->setLimit(glm::radians(d.lowLimit), glm::radians(d.highLimit));
+        c = std::move(h);
+        break;
+    }
+    case JointType::Cone: {
+        auto k = b ? std::make_unique<btConeTwistConstraint>(ra, *b->rb, frameA, frameB)
+                   : std::make_unique<btConeTwistConstraint>(ra, frameA);
+        k->setLimit(glm::radians(d.swing1), glm::radians(d.swing2), glm::radians(d.twist));
+        c = std::move(k);
+        break;
+    }
+    }
+    uint32_t slot;
+    if (!w.freeJoints.empty()) {
+        slot = w.freeJoints.back();
+        w.freeJoints.pop_back();
+    } else {
+        w.joints.emplace_back();
+        slot = uint32_t(w.joints.size());
+    }
+    Joint& j = w.joints[slot - 1];
+    j.c = std::move(c);
+    j.a = d.a.index;
+    j.b = d.b ? d.b.index : 0;
+    j.live = true;
+    w.world.addConstraint(j.c.get(), !d.collideConnected);
+    ra.activate(true);
+    if (b) b->rb->activate(true);
+    return {slot, j.generation};
+}
+
+void World::removeJoint(JointId id) {
+    Impl& w = *impl_;
+    if (!id || id.index > w.joints.size()) return;
+    Joint& j = w.joints[id.index - 1];
+    if (!j.live || j.generation != id.generation) return;
+    w.world.removeConstraint(j.c.get());
+    j.c.reset();
+    j.live = false;
+    ++j.generation;
+    w.freeJoints.push_back(id.index);
+}
+
+// ---------------------------------------------------------------- layers and pairs
+
+void World::setLayerCollision(int a, int b, bool collide) {
+    Impl& w = *impl_;
+    if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) return;
+    if (collide) {
+        w.layerMask[a] |= 1u << b;
+        w.layerMask[b] |= 1u << a;
+    } else {
+        w.layerMask[a] &= ~(1u << b);
+        w.layerMask[b] &= ~(1u << a);
+    }
+    for (uint32_t i = 0; i < w.bodies.size(); ++i) {
+        Body& body = w.bodies[i];
+        if (!body.live || (body.layer != a && body.layer != b)) continue;
+        body.rb->getBroadphaseHandle()->m_collisionFilterMask = int(w.layerMask[body.layer]);
+        w.world.refreshBroadphaseProxy(body.rb.get());
+        w.forgetPairs(i + 1);
+    }
+}
+
+bool World::layersCollide(int a, int b) const {
+    if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) return false;
+    return (impl_->layerMask[a] >> b) & 1u;
+}
+
+void World::setIgnorePair(BodyId a, BodyId b, bool ignore) {
+    Impl& w = *impl_;
+    Body* ba = w.get(a);
+    Body* bb = w.get(b);
+    if (!ba || !bb || a == b) return;
+    uint64_t key = pairKey(a.index, b.index);
+    auto it = std::lower_bound(w.ignored.begin(), w.ignored.end(), key);
+    bool present = it != w.ignored.end() && *it == key;
+    if (ignore == present) return;
+    if (ignore) {
+        w.ignored.insert(it, key);
+        // Drop the live broadphase pair (and its manifold) now; the filter keeps it from coming back.
+        w.broadphase.getOverlappingPairCache()->removeOverlappingPair(
+            ba->rb->getBroadphaseHandle(), bb->rb->getBroadphaseHandle(), &w.dispatcher);
+        w.pairsBefore.erase(std::remove(w.pairsBefore.begin(), w.pairsBefore.end(), key),
+                            w.pairsBefore.end());
+    } else {
+        w.ignored.erase(it);
+        w.world.refreshBroadphaseProxy(ba->rb.get());
+    }
+}
+
+void World::setGravity(Vec3 g) {
+    Impl& w = *impl_;
+    w.world.setGravity(bt(g));
+    for (uint32_t slot : w.dynamicSlots) {
+        Body& b = w.bodies[slot - 1];
+        if (b.useGravity) b.rb->setGravity(bt(g));
+        b.rb->activate(true);
+    }
+}
+Vec3 World::gravity() const {
+    return gl(impl_->world.getGravity());
+}
+
+// ---------------------------------------------------------------- stepping
+
+void World::step(float dt) {
+    Impl& w = *impl_;
+    for (uint32_t slot : w.dynamicSlots) {
+        Body& b = w.bodies[slot - 1];
+        b.preVelocity = gl(b.rb->getLinearVelocity());
+    }
+    w.world.stepSimulation(dt, 0, dt);
+
+    // The pairs touching now. A new pair needs a point at or inside the surface — or, for two solids, one
+    // the pair closed on during this step (the solver stops such bodies just short of touching). A pair
+    // already touching stays so within a small margin, so resting contacts do not flicker.
+    constexpr float kStayMargin = 0.02f;
+    w.pairsNow.clear();
+    int n = w.dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        int i0 = m->getBody0()->getUserIndex(), i1 = m->getBody1()->getUserIndex();
+        if (i0 <= 0 || i1 <= 0) continue;
+        uint64_t key = pairKey(uint32_t(i0), uint32_t(i1));
+        float nearest = std::numeric_limits<float>::max();
+        int nearestIndex = 0;
+        for (int p = 0; p < m->getNumContacts(); ++p)
+            if (m->getContactPoint(p).getDistance() < nearest) {
+                nearest = m->getContactPoint(p).getDistance();
+                nearestIndex = p;
+            }
+        bool touching = nearest <= 0.0f;
+        if (!touching && nearest <= kStayMargin)
+            touching = std::binary_search(w.pairsBefore.begin(), w.pairsBefore.end(), key);
+        if (!touching) {
+            const Body& a = w.bodies[i0 - 1];
+            const Body& b = w.bodies[i1 - 1];
+            if (!a.trigger && !b.trigger) {
+                Vec3 va = a.kind == BodyKind::Dynamic ? a.preVelocity : gl(a.rb->getLinearVelocity());
+                Vec3 vb = b.kind == BodyKind::Dynamic ? b.preVelocity : gl(b.rb->getLinearVelocity());
+                float closing = -glm::dot(va - vb, gl(m->getContactPoint(nearestIndex).m_normalWorldOnB));
+                touching = closing * dt >= nearest;
+            }
+        }
+        if (touching) w.pairsNow.push_back(key);
+    }
+    std::sort(w.pairsNow.begin(), w.pairsNow.end());
+    w.pairsNow.erase(std::unique(w.pairsNow.begin(), w.pairsNow.end()), w.pairsNow.end());
+
+    w.events.clear();
+    auto velocityOf = [&](const Body& b) {
+        return b.kind == BodyKind::Dynamic ? b.preVelocity : gl(b.rb->getLinearVelocity());
+    };
+    auto emit = [&](uint64_t key, bool entered) {
+        uint32_t sa = uint32_t(key >> 32), sb = uint32_t(key);
+        Body& a = w.bodies[sa - 1];
+        Body& b = w.bodies[sb - 1];
+        ContactEvent e;
+        e.a = w.idOf(sa);
+        e.b = w.idOf(sb);
+        e.userA = a.user;
+        e.userB = b.user;
+        if (a.trigger || b.trigger) {
+            e.type = entered ? EventType::TriggerEnter : EventType::TriggerExit;
+        } else {
+            if (!entered) return;
+            e.type = EventType::CollisionEnter;
+            e.relativeVelocity = velocityOf(a) - velocityOf(b);
+            // Find the manifold again for the contact point; only new pairs pay for this.
+            for (int i = 0; i < n; ++i) {
+                btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
+                int i0 = m->getBody0()->getUserIndex(), i1 = m->getBody1()->getUserIndex();
+                if (pairKey(uint32_t(i0), uint32_t(i1)) != key || m->getNumContacts() == 0) continue;
+                const btManifoldPoint& p = m->getContactPoint(0);
+                e.point = gl(p.getPositionWorldOnB());
+                e.normal = gl(p.m_normalWorldOnB);
+                if (uint32_t(i0) != sa) {
+                    e.point = gl(p.getPositionWorldOnA());
+                    e.normal = -e.normal;
+                }
+                break;
+            }
+        }
+        w.events.push_back(e);
+    };
+    // Both lists are sorted: one merge walk finds what began and what ended.
+    auto now = w.pairsNow.begin(), before = w.pairsBefore.begin();
+    while (now != w.pairsNow.end() || before != w.pairsBefore.end()) {
+        if (before == w.pairsBefore.end() || (now != w.pairsNow.end() && *now < *before)) {
+            emit(*now++, true);
+        } else if (now == w.pairsNow.end() || *before < *now) {
+            emit(*before++, false);
+        } else {
+            ++now;
+            ++before;
+        }
+    }
+    std::swap(w.pairsNow, w.pairsBefore);
+}
+
+const std::vector<ContactEvent>& World::events() const {
+    return impl_->events;
+}
+
+// ---------------------------------------------------------------- queries
+
+namespace {
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    const World::Impl* w;
+    uint32_t mask;
+    bool triggers;
+    BodyId ignore;
+    RayCallback(const World::Impl* w, const btVector3& a, const btVector3& b, uint32_t mask, bool triggers,
+                BodyId ignore)
+        : ClosestRayResultCallback(a, b), w(w), mask(mask), triggers(triggers), ignore(ignore) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return w->bodyMatches(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers,
+                              ignore);
+    }
+};
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    const World::Impl* w;
+    uint32_t mask;
+    bool triggers;
+    BodyId ignore;
+    btVector3 dir;
+    SweepCallback(const World::Impl* w, const btVector3& a, const btVector3& b, uint32_t mask, bool triggers,
+                  BodyId ignore)
+        : ClosestConvexResultCallback(a, b), w(w), mask(mask), triggers(triggers), ignore(ignore),
+          dir((b - a).normalized()) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return w->bodyMatches(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers,
+                              ignore);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        btVector3 n = normalInWorld
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        // A surface we move away from or along does not block (starting in contact with it).
+        if (n.dot(dir) > -1e-3f) return btScalar(1);
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+
+bool fillHit(const World::Impl* w, const btCollisionObject* o, const btVector3& point,
+             const btVector3& normal, float distance, RayHit& out) {
+    int i = o->getUserIndex();
+    if (i <= 0) return false;
+    out.body = w->idOf(uint32_t(i));
+    out.user = w->bodies[i - 1].user;
+    out.point = gl(point);
+    out.normal = gl(normal.fuzzyZero() ? btVector3(0, 0, 0) : normal.normalized());
+    out.distance = distance;
+    return true;
+}
+
+float clampDistance(float d) {
+    return std::isfinite(d) ? std::min(d, 1e5f) : 1e5f;
+}
+
+// Closest point of a segment to p.
+Vec3 closestOnSegment(Vec3 a, Vec3 b, Vec3 p) {
+    Vec3 ab = b - a;
+    float len2 = glm::dot(ab, ab);
+    float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return a + ab * t;
+}
+
+bool sphereTouches(const Shape& s, Vec3 bodyPos, Quat bodyRot, Vec3 c, float r) {
+    Vec3 pos = bodyPos + bodyRot * s.center;
+    Quat rot = bodyRot * s.rotation;
+    switch (s.type) {
+    case ShapeType::Sphere: {
+        float rr = r + s.radius;
+        Vec3 d = c - pos;
+        return glm::dot(d, d) <= rr * rr;
+    }
+    case ShapeType::Box: {
+        Vec3 local = glm::conjugate(rot) * (c - pos);
+        Vec3 q = glm::clamp(local, -s.halfExtents, s.halfExtents);
+        Vec3 d = local - q;
+        return glm::dot(d, d) <= r * r;
+    }
+    case ShapeType::Capsule: {
+        float half = std::max(s.height * 0.5f - s.radius, 0.0f);
+        Vec3 axis(0.0f);
+        axis[std::clamp(s.axis, 0, 2)] = 1.0f;
+        Vec3 a = pos + rot * (axis * half), b = pos - rot * (axis * half);
+        Vec3 d = c - closestOnSegment(a, b, c);
+        float rr = r + s.radius;
+        return glm::dot(d, d) <= rr * rr;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+bool World::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, RayHit& out,
+                    bool hitTriggers, BodyId ignore) const {
+    float len = glm::length(direction);
+    if (len < 1e-8f || !(maxDistance > 0)) return false;
+    maxDistance = clampDistance(maxDistance);
+    btVector3 from = bt(origin), to = bt(origin + direction * (maxDistance / len));
+    RayCallback cb(impl_.get(), from, to, mask, hitTriggers, ignore);
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    return fillHit(impl_.get(), cb.m_collisionObject, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+                   cb.m_closestHitFraction * maxDistance, out);
+}
+
+bool World::sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, uint32_t mask,
+                       RayHit& out, bool hitTriggers, BodyId ignore) const {
+    float len = glm::length(direction);
+    if (len < 1e-8f || !(maxDistance > 0) || !(radius > 0)) return false;
+    maxDistance = clampDistance(maxDistance);
+    Vec3 dir = direction / len;
+    btSphereShape sphere(radius);
+    btTransform from(btQuaternion::getIdentity(), bt(origin));
+    btTransform to(btQuaternion::getIdentity(), bt(origin + dir * maxDistance));
+    SweepCallback cb(impl_.get(), from.getOrigin(), to.getOrigin(), mask, hitTriggers, ignore);
+    impl_->world.convexSweepTest(&sphere, from, to, cb, 0.0f);
+    if (!cb.hasHit()) return false;
+    return fillHit(impl_.get(), cb.m_hitCollisionObject, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+                   cb.m_closestHitFraction * maxDistance, out);
+}
+
+int World::overlapSphere(Vec3 center, float radius, uint32_t mask, std::vector<BodyId>& out,
+                         bool hitTriggers) const {
+    struct Collect : btBroadphaseAabbCallback {
+        const World::Impl* w;
+        Vec3 c;
+        float r;
+        uint32_t mask;
+        bool triggers;
+        std::vector<BodyId>* out;
+        int count = 0;
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (!w->bodyMatches(o, mask, triggers, {})) return true;
+            const Body& b = w->bodies[o->getUserIndex() - 1];
+            Vec3 pos = gl(o->getWorldTransform().getOrigin());
+            Quat rot = gl(o->getWorldTransform().getRotation());
+            for (const Shape& s : b.desc)
+                if (sphereTouches(s, pos, rot, c, r)) {
+                    out->push_back(w->idOf(uint32_t(o->getUserIndex())));
+                    ++count;
+                    break;
+                }
+            return true;
+        }
+    } cb;
+    cb.w = impl_.get();
+    cb.c = center;
+    cb.r = radius;
+    cb.mask = mask;
+    cb.triggers = hitTriggers;
+    cb.out = &out;
+    impl_->broadphase.aabbTest(bt(center - Vec3(radius)), bt(center + Vec3(radius)), cb);
+    return cb.count;
+}
+
+bool World::lineOfSight(Vec3 from, Vec3 to, uint32_t mask) const {
+    Vec3 d = to - from;
+    float len = glm::length(d);
+    if (len < 1e-6f) return true;
+    RayHit hit;
+    return !raycast(from, d, len, mask, hit, false);
+}
+
+bool World::stepProjectile(Vec3& position, Vec3 velocity, float dt, uint32_t mask, RayHit& hit,
+                           bool hitTriggers, BodyId ignore) const {
+    float len = glm::length(velocity) * dt;
+    if (!(len > 0)) return false;
+    if (raycast(position, velocity, len, mask, hit, hitTriggers, ignore)) {
+        position = hit.point;
+        return true;
+    }
+    position += velocity * dt;
+    return false;
+}
+
+// ---------------------------------------------------------------- character
+
+namespace {
+
+// Sweeps the capsule from p by delta; returns the fraction reached and the blocking normal.
+float sweepCapsule(const World::Impl* w, const btCapsuleShape& shape, Vec3 p, Vec3 delta, uint32_t mask,
+                   BodyId self, Vec3& normal, Vec3* point = nullptr) {
+    if (glm::dot(delta, delta) < 1e-12f) return 1.0f;
+    btTransform from(btQuaternion::getIdentity(), bt(p));
+    btTransform to(btQuaternion::getIdentity(), bt(p + delta));
+    SweepCallback cb(w, from.getOrigin(), to.getOrigin(), mask, false, self);
+    w->world.convexSweepTest(&shape, from, to, cb, 0.0f);
+    if (!cb.hasHit()) return 1.0f;
+    normal = gl(cb.m_hitNormalWorld);
+    if (glm::dot(normal, normal) > 0) normal = glm::normalize(normal);
+    if (point) *point = gl(cb.m_hitPointWorld);
+    return cb.m_closestHitFraction;
+}
+
+} // namespace
+
+uint8_t World::moveCharacter(BodyId id, const CharacterShape& cs, Vec3 delta) {
+    Body* body = impl_->get(id);
+    if (!body) return kCollidedNone;
+    const Impl* w = impl_.get();
+    float skin = std::max(cs.skinWidth, 1e-3f);
+    float r = std::max(cs.radius, 0.01f);
+    btCapsuleShape shape(r, std::max(cs.height - 2 * r, 0.0f));
+    float minWalkY = std::cos(glm::radians(std::clamp(cs.slopeLimit, 0.0f, 89.0f)));
+    uint8_t flags = kCollidedNone;
+    // Distance covered by a sweep of length len that stopped at fraction f, kept short of the surface.
+    auto reach = [skin](float f, float len) {
+        return f >= 1.0f ? len : std::max(f * len - skin * 0.5f, 0.0f);
+    };
+    Vec3 start = position(id);
+    Vec3 p = start;
+
+    // Slides along what it meets, a few times at most; a walkable slope lifts the move onto itself.
+    auto slide = [&](Vec3 move, bool horizontal) {
+        for (int iter = 0; iter < 4 && glm::dot(move, move) > 1e-10f; ++iter) {
+            Vec3 n(0.0f);
+            float f = sweepCapsule(w, shape, p, move, cs.mask, id, n);
+            float len = glm::length(move);
+            float travel = reach(f, len);
+            p += move / len * travel;
+            if (f >= 1.0f) break;
+            if (horizontal) {
+                if (n.y >= minWalkY)
+                    flags |= kCollidedBelow;
+                else if (n.y < -0.1f)
+                    flags |= kCollidedAbove;
+                else
+                    flags |= kCollidedSides;
+                // Walls push back horizontally only, so sliding along one never lifts the capsule.
+                if (n.y < minWalkY) {
+                    n.y = 0;
+                    if (glm::dot(n, n) < 1e-8f) break;
+                    n = glm::normalize(n);
+                }
+            }
+            Vec3 rest = move / len * (len - travel);
+            move = rest - n * glm::dot(rest, n);
+        }
+    };
+
+    Vec3 horiz(delta.x, 0, delta.z);
+    float horizLen = glm::length(horiz);
+    bool moving = horizLen > 1e-5f;
+    float up = std::max(delta.y, 0.0f);
+    float down = std::max(-delta.y, 0.0f);
+    float halfHeight = std::max(cs.height * 0.5f, r);
+
+    // Ground under the feet: a walkable normal, or an edge with a walkable top (the round bottom reports
+    // edges as steep). An edge behind counts only while it touches the bottom cap no higher than a walkable
+    // slope would, so walking off a ledge falls; an edge ahead while stepping up is the step being climbed.
+    bool stepping = false;
+    auto isGround = [&](Vec3 n, Vec3 at, Vec3 pos) {
+        if (n.y >= minWalkY) return true;
+        if (n.y <= 0.0f) return false;
+        Vec3 outward(at.x - pos.x, 0, at.z - pos.z);
+        float ol = glm::length(outward);
+        bool ahead = stepping && glm::dot(outward, horiz) > 0.0f &&
+                     at.y <= start.y - halfHeight + cs.stepOffset + skin;
+        if (!ahead && at.y > pos.y - halfHeight + r * (1.0f - minWalkY) + 0.01f) return false;
+        Vec3 probe = at + (ol > 1e-5f ? outward / ol * 0.01f : Vec3(0.0f)) + Vec3(0, 0.05f, 0);
+        RayHit under;
+        return raycast(probe, {0, -1, 0}, 0.1f, cs.mask, under, false, id) && under.normal.y >= minWalkY;
+    };
+
+    // Step up (only when walking), across, then down by the step plus any fall.
+    float progress = 0.0f;
+    auto attempt = [&](bool useStep) {
+        stepping = useStep;
+        p = start;
+        flags = kCollidedNone;
+        float stepUp = 0.0f;
+        if (up > 0 || useStep) {
+            float rise = up + (useStep ? cs.stepOffset : 0.0f);
+            Vec3 n;
+            float f = sweepCapsule(w, shape, p, Vec3(0, rise, 0), cs.mask, id, n);
+            float got = reach(f, rise);
+            if (f < 1.0f && got < up) flags |= kCollidedAbove;
+            p.y += got;
+            stepUp = std::max(got - up, 0.0f);
+        }
+        Vec3 before = p;
+        if (moving) slide(horiz, true);
+        progress = glm::length(Vec3(p.x - before.x, 0, p.z - before.z));
+        float drop = stepUp + down;
+        if (drop <= 0) return;
+        Vec3 n(0.0f), at(0.0f);
+        float f = sweepCapsule(w, shape, p, Vec3(0, -drop, 0), cs.mask, id, n, &at);
+        float travel = reach(f, drop);
+        p.y -= travel;
+        if (f >= 1.0f) return;
+        if (isGround(n, at, p)) {
+            flags |= kCollidedBelow;
+            return;
+        }
+        // A steep surface under the feet: slide off along it, then finish the drop.
+        Vec3 rest(0, -(drop - travel), 0);
+        slide(rest - n * glm::dot(rest, n), false);
+        float left = std::max(drop - (start.y + up + stepUp - p.y), skin);
+        f = sweepCapsule(w, shape, p, Vec3(0, -left, 0), cs.mask, id, n, &at);
+        p.y -= reach(f, left);
+        if (f < 1.0f && isGround(n, at, p)) flags |= kCollidedBelow;
+    };
+    attempt(moving && cs.stepOffset > 0);
+    // A step counts only if it let the capsule get across onto ground; otherwise walk without it.
+    if (moving && cs.stepOffset > 0 && p.y > start.y + up + 1e-3f &&
+        (progress < 0.5f * horizLen || !(flags & kCollidedBelow)))
+        attempt(false);
+    moveKinematic(id, p, rotation(id));
+    return flags;
+}
+
+uint8_t CharacterMotor::move(World& world, BodyId capsule, Vec3 delta, float dt) {
+    if (useGravity) {
+        verticalSpeed += world.gravity().y * dt;
+        delta.y += verticalSpeed * dt;
+    }
+    // Keep a small downward probe while grounded so walking down a step stays on the ground.
+    bool probing = grounded && delta.y <= 0.0f;
+    if (probing) delta.y = std::min(delta.y, -shape.stepOffset - shape.skinWidth);
+    float yBefore = world.position(capsule).y;
+    uint8_t flags = world.moveCharacter(capsule, shape, delta);
+    float y = world.position(capsule).y;
+    bool nowGrounded = (flags & kCollidedBelow) != 0;
+    if (probing && !nowGrounded) {
+        // The probe found nothing: we walked off an edge; undo the probe's extra drop.
+        Vec3 p = world.position(capsule);
+        float wanted = yBefore + (useGravity ? verticalSpeed * dt : 0.0f);
+        if (p.y < wanted) {
+            p.y = wanted;
+            world.setPose(capsule, p, world.rotation(capsule));
+            y = p.y;
+        }
+    }
+    landed = false;
+    if (!nowGrounded) {
+        if (grounded) fallStartY = yBefore;
+        fallStartY = std::max(fallStartY, y);
+    } else {
+        if (!grounded) {
+            lastFallDistance = std::max(fallStartY - y, 0.0f);
+            landed = true;
+        }
+        if (verticalSpeed < 0) verticalSpeed = 0;
+    }
+    if ((flags & kCollidedAbove) && verticalSpeed > 0) verticalSpeed = 0;
+    grounded = nowGrounded;
+    return flags;
+}
+
+} // namespace physics
