@@ -1,0 +1,324 @@
+// strikepoint-sim: the game headless, on a fixed frame, driven by JSON requests on standard input (or
+// a script file) with the answers on standard output. Nothing here reads the wall clock.
+//
+// Sections: the answer stream · the host · services · the request loop · main.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "apps/driver/driver.h"
+#include "apps/driver/have.h"
+#include "apps/driver/line_reader.h"
+#include "apps/driver/modules.h"
+#include "apps/sim/options.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/random.h"
+#include "platform/engine/scene_manager.h"
+
+#if SP_HAVE_PREFS
+#include "platform/prefs/store.h"
+#endif
+#if SP_HAVE_CORE
+#include "core/globals.h"
+#endif
+#if SP_HAVE_APP
+#include "platform/app/app_service.h"
+#endif
+#if SP_HAVE_ANALYTICS
+#include "platform/analytics/analytics_service.h"
+#endif
+#if SP_HAVE_ADS
+#include "platform/ads/ads_service.h"
+#endif
+#if SP_HAVE_AUDIO
+#include "platform/audio/audio_source.h"
+#endif
+#if SP_HAVE_PLATFORM_UI
+#include "platform/ui/event_system.h"
+#endif
+#if SP_HAVE_TOUCH
+#include "platform/touch/touch_input.h"
+#endif
+#if SP_HAVE_INPUT
+#include "platform/input/raw_input.h"
+#endif
+#if SP_HAVE_NAVIGATION
+#include "platform/navigation/nav_system.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitUnavailable = 69; // what scripts/run-game looks for while the bot is missing
+
+// ---- the answer stream ----
+
+// Answers go to a private copy of the original standard output; fd 1 then points at standard error, so
+// whatever a library prints can never land in the middle of the protocol.
+class AnswerStream {
+public:
+    bool open() {
+        std::fflush(stdout);
+        fd_ = ::dup(STDOUT_FILENO);
+        if (fd_ < 0) return false;
+        ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+        return ::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0;
+    }
+    // False once the reader has gone away.
+    bool write(const std::string& line) {
+        std::string out = line + "\n";
+        std::string_view rest = out;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(fd_, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    ~AnswerStream() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// ---- the host ----
+
+class SimHost final : public driver::Host {
+public:
+    SimHost(engine::Engine& e, double dt) : engine_(e), dt_(dt) {}
+    engine::Engine& engine() override { return engine_; }
+    bool advanceFrame() override {
+        engine_.frame(dt_);
+        return !engine_.quitRequested();
+    }
+    double frameSeconds() const override { return dt_; }
+    void quit() override { quit_ = true; }
+    std::string_view appName() const override { return "strikepoint-sim"; }
+    bool quitting() const { return quit_ || engine_.quitRequested(); }
+
+private:
+    engine::Engine& engine_;
+    double dt_;
+    bool quit_ = false;
+};
+
+// ---- services ----
+
+fs::path programDirectory(const char* argv0) {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = fs::absolute(argv0, ec);
+    return exe.parent_path();
+}
+
+// The repository's content/ next to the program (build trees sit inside the repository), else the
+// working directory's; a folder holding build.json wins over one that does not.
+fs::path findContent(const char* argv0) {
+    std::vector<fs::path> candidates;
+    for (fs::path dir = programDirectory(argv0); !dir.empty(); dir = dir.parent_path()) {
+        candidates.push_back(dir / "content");
+        if (dir == dir.root_path()) break;
+    }
+    candidates.push_back(fs::current_path() / "content");
+    std::error_code ec;
+    for (const fs::path& c : candidates)
+        if (fs::is_regular_file(c / "build.json", ec)) return c;
+    for (const fs::path& c : candidates)
+        if (fs::is_directory(c, ec)) return c;
+    return "content";
+}
+
+fs::path defaultDataDirectory() {
+#if SP_HAVE_APP
+    return app::defaultDataDirectory();
+#else
+    return "strikepoint-data";
+#endif
+}
+
+void installServices(engine::Engine& e, const sim::Options& o, const fs::path& dataDir,
+                     const fs::path& content) {
+    if (o.seed) e.random().seed(*o.seed);
+#if SP_HAVE_PREFS
+    if (o.fresh) {
+        e.setService(prefs::Store::openInMemory());
+    } else {
+        e.setService(
+            prefs::Store::open(dataDir / "prefs.db", [&e](std::string_view line) { e.log().error(line); }));
+    }
+#endif
+    engine::SceneManager::install(e).setContentRoot(content); // a missing build list is logged; boot says so
+#if SP_HAVE_APP
+    app::Options appOptions;
+    appOptions.contentDir = content;
+    appOptions.dataDir = dataDir;
+    appOptions.settingsFile = o.settings;
+    appOptions.userSettings = !o.fresh;
+    auto& application =
+        app::AppService::install(
+            e, std::make_unique<app::App>(appOptions, std::make_unique<app::RecordingLauncher>()))
+            .app();
+#endif
+#if SP_HAVE_ANALYTICS
+    analytics::install(e, o.fresh ? fs::path() : dataDir);
+#endif
+#if SP_HAVE_ADS
+#if SP_HAVE_APP
+    ads::AdsService::install(e, application.settings().find("ads"));
+#else
+    ads::AdsService::install(e);
+#endif
+#endif
+#if SP_HAVE_AUDIO
+    audio::Audio::install(e, std::make_unique<audio::NullBackend>());
+#endif
+#if SP_HAVE_NAVIGATION
+    nav::install(e, dataDir); // baked navmeshes are cached next to the preferences
+#endif
+#if SP_HAVE_INPUT
+    input::RawInput::of(e);
+#endif
+#if SP_HAVE_PLATFORM_UI
+    ui::EventSystem::of(e);
+#endif
+#if SP_HAVE_TOUCH
+    touch::TouchInput::of(e);
+#endif
+}
+
+// ---- the request loop ----
+
+// Reads requests from fd until EOF, `quit`, the game quitting or the reader of the answers going away.
+void serve(int fd, bool script, driver::Driver& driver, SimHost& host, AnswerStream& answers,
+           engine::Log& log) {
+    bool stop = false;
+    auto answer = [&](const std::string& text) {
+        if (!answers.write(text)) {
+            log.error("strikepoint-sim: the answer stream is closed; stopping");
+            stop = true;
+        }
+    };
+    driver::LineReader reader(
+        driver::kMaxLineBytes,
+        [&](std::string_view line) {
+            if (stop) return;
+            const std::size_t first = line.find_first_not_of(" \t");
+            if (first == std::string_view::npos) return; // blank lines are not requests
+            if (script && line[first] == '#') return;    // comments in script files
+            answer(driver.handleLine(line));
+            if (host.quitting()) stop = true;
+        },
+        [&](std::size_t bytes) {
+            if (!stop) answer(driver::Driver::overlongAnswer(bytes));
+        });
+    char buffer[64 * 1024];
+    while (!stop) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    if (!stop) reader.finish();
+}
+
+} // namespace
+
+// ---- main ----
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN); // a vanished reader shows up as a failed write instead
+    AnswerStream answers;
+    if (!answers.open()) {
+        std::fprintf(stderr, "strikepoint-sim: cannot set up the answer stream: %s\n", std::strerror(errno));
+        return 1;
+    }
+
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::string error;
+    std::optional<sim::Options> parsed = sim::parseOptions(args, error);
+    if (!parsed) {
+        std::fprintf(stderr, "strikepoint-sim: %s\n%s", error.c_str(), sim::usage().c_str());
+        return kExitUsage;
+    }
+    const sim::Options& options = *parsed;
+    if (options.help) {
+        answers.write(sim::usage());
+        return 0;
+    }
+    if (options.autoplay) {
+        std::fprintf(stderr,
+                     "strikepoint-sim: --autoplay is not available yet: the bot comes with the game\n");
+        return kExitUnavailable;
+    }
+    int input = STDIN_FILENO;
+    if (options.script) {
+        input = ::open(options.script->c_str(), O_RDONLY | O_CLOEXEC);
+        if (input < 0) {
+            std::fprintf(stderr, "strikepoint-sim: cannot read --script %s: %s\n", options.script->c_str(),
+                         std::strerror(errno));
+            return kExitUsage;
+        }
+    }
+
+#if SP_HAVE_CORE
+    Globals::reset();
+#endif
+    driver::registerModuleTypes();
+
+    int status = 0;
+    {
+        engine::Engine engine;
+        engine::Log& log = engine.log();
+        log.setEcho(!options.quiet);
+        const fs::path dataDir = options.dataDir.value_or(defaultDataDirectory());
+        const fs::path content = options.content.value_or(findContent(argv[0]));
+        std::error_code ec;
+        fs::create_directories(dataDir, ec);
+        if (ec)
+            log.error("strikepoint-sim: cannot create the data directory " + dataDir.string() + ": " +
+                      ec.message());
+        if (!log.openFile(dataDir / "strikepoint-sim.log"))
+            log.error("strikepoint-sim: cannot write the log file in " + dataDir.string());
+        log.info("strikepoint-sim: content " + content.string() + ", data " + dataDir.string() +
+                 (options.fresh ? " (fresh preferences)" : "") + ", frame " + std::to_string(options.dt) +
+                 " s");
+        installServices(engine, options, dataDir, content);
+
+        SimHost host(engine, options.dt);
+        {
+            driver::Driver driver(host);
+            bool started = true;
+            if (options.scene) {
+#if SP_HAVE_CORE
+                if (options.level) Globals::currentLevelNumber = *options.level;
+#endif
+                if (!driver.openScene(*options.scene, error)) {
+                    log.error("strikepoint-sim: --scene " + *options.scene + ": " + error);
+                    status = 1;
+                    started = false;
+                }
+            }
+            if (started && !host.quitting())
+                serve(input, options.script.has_value(), driver, host, answers, log);
+        }
+        if (!engine.quitRequested()) engine.quit();
+#if SP_HAVE_PREFS
+        if (auto* store = engine.service<prefs::Store>()) store->save();
+#endif
+        log.info("strikepoint-sim: stopped at frame " + std::to_string(engine.time().frameCount));
+    }
+    if (input != STDIN_FILENO) ::close(input);
+    return status;
+}

@@ -1,0 +1,125 @@
+#include "apps/sim/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <set>
+
+namespace sim {
+
+namespace {
+
+template <class T> bool wholeNumber(std::string_view text, T& out) {
+    if (text.empty() || text.front() == '+') return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool seconds(std::string_view text, double& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+bool levelNumber(std::string_view text, int& out) {
+    return wholeNumber(text, out) && out >= 1 && out <= kMaxLevel;
+}
+
+} // namespace
+
+std::string usage() {
+    return "usage: strikepoint-sim [--data-dir DIR] [--fresh] [--seed N] [--dt SECONDS] [--settings FILE]\n"
+           "                       [--content DIR] [--scene NAME [--level N]] [--script FILE]\n"
+           "                       [--autoplay [--level N] [--levels A-B]] [--quiet]\n"
+           "Reads driver requests (JSON, one per line) from standard input, or from --script FILE,\n"
+           "and answers each on standard output until `quit` or the end of the input.\n";
+}
+
+std::optional<Options> parseOptions(const std::vector<std::string_view>& args, std::string& error) {
+    Options o;
+    std::set<std::string, std::less<>> seen;
+    const std::set<std::string_view> takesValue = {"--data-dir", "--seed",    "--dt",
+                                                   "--settings", "--content", "--scene",
+                                                   "--level",    "--script",  "--levels"};
+    const std::set<std::string_view> flags = {"--fresh", "--autoplay", "--quiet", "--help", "-h"};
+    auto fail = [&](std::string message) -> std::optional<Options> {
+        error = std::move(message);
+        return std::nullopt;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        std::string_view value;
+        bool inlineValue = false;
+        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            inlineValue = true;
+        }
+        if (takesValue.count(arg)) {
+            if (!inlineValue) {
+                if (i + 1 >= args.size()) return fail(std::string(arg) + " needs a value");
+                value = args[++i];
+            }
+            if (value.empty()) return fail(std::string(arg) + " needs a non-empty value");
+        } else if (flags.count(arg)) {
+            if (inlineValue) return fail(std::string(arg) + " takes no value");
+        } else {
+            return fail(arg.starts_with("-") ? "unknown option " + std::string(arg)
+                                             : "unexpected argument '" + std::string(arg) + "'");
+        }
+        if (!seen.insert(std::string(arg)).second && arg != "--quiet" && arg != "--fresh")
+            return fail(std::string(arg) + " is given twice");
+
+        if (arg == "--data-dir") {
+            o.dataDir = std::filesystem::path(value);
+        } else if (arg == "--fresh") {
+            o.fresh = true;
+        } else if (arg == "--seed") {
+            uint64_t n = 0;
+            if (!wholeNumber(value, n))
+                return fail("--seed needs a whole number from 0, got '" + std::string(value) + "'");
+            o.seed = n;
+        } else if (arg == "--dt") {
+            double d = 0;
+            if (!seconds(value, d) || !(d > 0) || d > 1)
+                return fail("--dt needs seconds per frame above 0 and at most 1, got '" + std::string(value) +
+                            "'");
+            o.dt = d;
+        } else if (arg == "--settings") {
+            o.settings = std::filesystem::path(value);
+        } else if (arg == "--content") {
+            o.content = std::filesystem::path(value);
+        } else if (arg == "--scene") {
+            o.scene = std::string(value);
+        } else if (arg == "--level") {
+            int n = 0;
+            if (!levelNumber(value, n))
+                return fail("--level needs a level number from 1 to " + std::to_string(kMaxLevel) +
+                            ", got '" + std::string(value) + "'");
+            o.level = n;
+        } else if (arg == "--script") {
+            o.script = std::filesystem::path(value);
+        } else if (arg == "--autoplay") {
+            o.autoplay = true;
+        } else if (arg == "--levels") {
+            const std::size_t dash = value.find('-');
+            int a = 0, b = 0;
+            if (dash == std::string_view::npos || !levelNumber(value.substr(0, dash), a) ||
+                !levelNumber(value.substr(dash + 1), b) || a > b)
+                return fail("--levels needs A-B with 1 <= A <= B <= " + std::to_string(kMaxLevel) +
+                            ", got '" + std::string(value) + "'");
+            o.levels = std::pair(a, b);
+        } else if (arg == "--quiet") {
+            o.quiet = true;
+        } else {
+            o.help = true;
+        }
+    }
+    if (o.level && !o.scene && !o.autoplay) return fail("--level goes with --scene or --autoplay");
+    if (o.levels && !o.autoplay) return fail("--levels goes with --autoplay");
+    if (o.level && o.levels) return fail("give --level or --levels, not both");
+    if (o.autoplay && o.script) return fail("--autoplay and --script cannot be combined");
+    if (o.autoplay && o.scene) return fail("--autoplay and --scene cannot be combined");
+    return o;
+}
+
+} // namespace sim
