@@ -1,0 +1,41 @@
+#include "platform/kit/arrow.h"
+
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/scene_object.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+
+namespace kit {
+
+void Arrow::release() {
+    engine::SceneObject& o = object();
+    o.setParent(nullptr, true);
+    if (auto* rb = o.getComponent<physics::Rigidbody>()) {
+        rb->isKinematic = false;
+        rb->useGravity = true;
+        rb->wakeUp();
+    }
+    if (auto* box = o.getComponent<physics::BoxCollider>()) box->isTrigger = false;
+    o.setTag("Usable");
+    falling = true;
+}
+
+int Arrow::releaseAll(engine::SceneObject& root) {
+    // Collected first: releasing changes the hierarchy being walked.
+    std::vector<Arrow*> arrows;
+    root.getComponentsInChildren<Arrow>(arrows, true);
+    for (Arrow* a : arrows)
+        a->release();
+    return static_cast<int>(arrows.size());
+}
+
+namespace detail {
+void registerArrow() {
+    engine::registerType<Arrow>("Arrow").field("falling", &Arrow::falling).op("Release", &Arrow::Release);
+}
+} // namespace detail
+
+} // namespace kit
