@@ -1,0 +1,4 @@
+#pragma once
+
+// Every component of enemies/, once at start.
+void registerEnemyTypes();

@@ -1,0 +1,15 @@
+#include "missions/register_types.h"
+
+#include "missions/hostage_level_controller.h"
+#include "missions/plant_bomb.h"
+#include "missions/planted_bomb_behaviour.h"
+#include "missions/player_trigger_controller.h"
+#include "missions/timer_controller.h"
+
+void registerMissionTypes() {
+    registerPlayerTriggerController();
+    registerHostageLevelController();
+    registerPlantBomb();
+    registerPlantedBombBehaviour();
+    registerTimerController();
+}

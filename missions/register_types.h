@@ -1,0 +1,4 @@
+#pragma once
+
+// Every component of missions/, once at start.
+void registerMissionTypes();

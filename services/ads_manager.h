@@ -1,0 +1,44 @@
+// The persistent ads manager: adverts, rewarded videos, pop-ups and analytics events. Callers reach it
+// through Instance and skip the call while it is empty.
+// For now only the surface the gameplay code calls; its behaviour is still to come.
+#pragma once
+
+#include <string>
+
+#include "platform/engine/codecs.h"
+#include "platform/engine/component.h"
+#include "platform/engine/ref.h"
+#include "services/ads_placement.h"
+#include "services/reward_types.h"
+
+class AdsManager : public engine::Component, public AdsPlacement {
+public:
+    static inline engine::Ref<AdsManager> Instance; // the live manager; empty until one wakes
+
+    OnRewardedVideo OnRewardedVideoCallBack; // raised when a rewarded video pays
+
+    // Banners.
+    virtual void ShowBannerBottom() {}
+    virtual void HideBannerRectangle() {}
+    // Rewarded video: whether one is loaded; show it promising that reward.
+    virtual bool HasRewardedVideo() { return false; }
+    virtual void ShowRewardedVideo(RewardType rewardType, int rewardAmount) {}
+    // Analytics event of exactly that name.
+    virtual void SetEvent(std::string eventName) {}
+    // A dialog box; image may be empty.
+    virtual void ShowPopUp(std::string popUpName, std::string heading, std::string positiveButtonText,
+                           std::string negativeButtonText, std::string instruction, engine::AssetRef image) {}
+
+    void OnLoading() override {}
+    void OnHomeButton() override {}
+    void OnNextButton() override {}
+    void OnReplayButton() override {}
+    void OnGamePause() override {}
+    void OnGameFail() override {}
+    void OnGameComplete() override {}
+    void OnMoreGames() override {}
+    void OnExitScreen() override {}
+    void OnSettingsScreen() override {}
+};
+
+void registerAdsManager();

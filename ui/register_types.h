@@ -1,0 +1,4 @@
+#pragma once
+
+// Every component of ui/, once at start.
+void registerUiTypes();
