@@ -52,8 +52,9 @@ void TimerController::callGameController(const char* op) {
 
 void registerTimerController() {
     engine::registerEnum<TimerController::TimerType>(
-        "TimerController.TimerType", {{"bombPlantingTimer", TimerController::TimerType::bombPlantingTimer},
-                                      {"oneBombPlantingTime", TimerController::TimerType::oneBombPlantingTime}});
+        "TimerController.TimerType",
+        {{"bombPlantingTimer", TimerController::TimerType::bombPlantingTimer},
+         {"oneBombPlantingTime", TimerController::TimerType::oneBombPlantingTime}});
     engine::registerType<TimerController>("TimerController")
         .field("timerText", &TimerController::timerText)
         .field("totalTime", &TimerController::totalTime)

@@ -21,16 +21,16 @@ public:
         oneBombPlantingTime = 1, // no fast beep
     };
 
-    engine::Ref<ui::Text> timerText;  // the remaining seconds
-    int32_t totalTime = 0;            // seconds to count down; set by the HUD or in content
-    float timeLeft = 0;               // seconds left
-    int32_t tempTime = 0;             // whole seconds left (truncated)
-    int32_t previousTime = 0;         // whole seconds last shown
-    engine::Ref<GameController> gc;   // the game controller
-    std::string addtionalText;        // appended after the seconds
-    bool detonateBomb = false;        // at zero: true blows the bomb, false burns the hostages
-    bool isCalculateTime = false;     // the countdown has finished
-    bool isCheckForFastBeep = false;  // the fast beep has been started
+    engine::Ref<ui::Text> timerText; // the remaining seconds
+    int32_t totalTime = 0;           // seconds to count down; set by the HUD or in content
+    float timeLeft = 0;              // seconds left
+    int32_t tempTime = 0;            // whole seconds left (truncated)
+    int32_t previousTime = 0;        // whole seconds last shown
+    engine::Ref<GameController> gc;  // the game controller
+    std::string addtionalText;       // appended after the seconds
+    bool detonateBomb = false;       // at zero: true blows the bomb, false burns the hostages
+    bool isCalculateTime = false;    // the countdown has finished
+    bool isCheckForFastBeep = false; // the fast beep has been started
     TimerType timerType = TimerType::bombPlantingTimer; // the fast beep only plays for bombPlantingTimer
 
     static constexpr int32_t kFastBeepSeconds = 5; // whole seconds left when the fast beep starts

@@ -15,7 +15,8 @@ class AdsManager : public engine::Component, public AdsPlacement {
 public:
     static inline engine::Ref<AdsManager> Instance; // the live manager; empty until one wakes
 
-    OnRewardedVideo OnRewardedVideoCallBack; // raised when a rewarded video pays
+    engine::Ref<engine::SceneObject> CanvasObj; // parent of pop-ups; the menu or the HUD registers itself
+    OnRewardedVideo OnRewardedVideoCallBack;    // raised when a rewarded video pays
 
     // Banners.
     virtual void ShowBannerBottom() {}
@@ -23,6 +24,8 @@ public:
     // Rewarded video: whether one is loaded; show it promising that reward.
     virtual bool HasRewardedVideo() { return false; }
     virtual void ShowRewardedVideo(RewardType rewardType, int rewardAmount) {}
+    // The rate-us prompt, unless the player already rated.
+    virtual void ShowRateUsPopUp() {}
     // Analytics event of exactly that name.
     virtual void SetEvent(std::string eventName) {}
     // A dialog box; image may be empty.

@@ -34,9 +34,13 @@ int32_t tallyCarryStep(float& accumulator, int32_t target, float dt, float rate 
 int32_t tallyWholeStep(int32_t shown, int32_t target, float dt, float rate = 100.0f);
 
 // Health bonus of the tally: half the remaining health, truncated (75 gives 37).
-inline int32_t healthBonus(int32_t health) { return static_cast<int32_t>(static_cast<float>(health) * 0.5f); }
+inline int32_t healthBonus(int32_t health) {
+    return static_cast<int32_t>(static_cast<float>(health) * 0.5f);
+}
 
 // Next value of the failures-in-a-row counter: 1, 2, 3, then back to 0.
-inline int32_t nextFailedOnTrot(int32_t count) { return count + 1 >= 4 ? 0 : count + 1; }
+inline int32_t nextFailedOnTrot(int32_t count) {
+    return count + 1 >= 4 ? 0 : count + 1;
+}
 
 } // namespace hud

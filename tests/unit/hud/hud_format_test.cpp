@@ -12,7 +12,7 @@ TEST(BombClock, ShowsWholeSecondsAfterTheFixedPrefix) {
         float seconds;
         const char* shown;
     } cases[] = {
-        {0.0f, "00:00"}, {3.7f, "00:03"}, {4.99f, "00:04"}, {5.0f, "00:05"},
+        {0.0f, "00:00"},   {3.7f, "00:03"},   {4.99f, "00:04"},  {5.0f, "00:05"},
         {9.999f, "00:09"}, {10.0f, "00:010"}, {12.0f, "00:012"}, {-0.5f, "00:00"},
     };
     std::string out = "stale";
@@ -55,7 +55,8 @@ TEST(TallySteps, HealthBonusIsHalfTheHealthTruncated) {
     struct Case {
         int health, bonus;
     } cases[] = {{100, 50}, {76, 38}, {75, 37}, {1, 0}, {0, 0}};
-    for (const Case& c : cases) EXPECT_EQ(hud::healthBonus(c.health), c.bonus) << c.health;
+    for (const Case& c : cases)
+        EXPECT_EQ(hud::healthBonus(c.health), c.bonus) << c.health;
 }
 
 TEST(TallySteps, FailuresInARowCycleOneTwoThreeZero) {
@@ -80,7 +81,8 @@ TEST(TallySteps, CarryingCountRunsAtFiveHundredPerSecondAtAnyFrameRate) {
         float acc = 0;
         int shown = 0;
         const float dt = 1.0f / static_cast<float>(fps);
-        const int frames = framesToFinish([&] { return (shown = hud::tallyCarryStep(acc, 1000, dt)) == 1000; });
+        const int frames =
+            framesToFinish([&] { return (shown = hud::tallyCarryStep(acc, 1000, dt)) == 1000; });
         EXPECT_NEAR(frames, 2 * fps, 1) << fps << " fps"; // 1000 at 500/s is 2 s
         EXPECT_EQ(shown, 1000);
     }
@@ -102,7 +104,8 @@ TEST(TallySteps, WholeCountFinishesAboveOneHundredFramesPerSecond) {
     for (int fps : {101, 144, 240, 1000}) {
         int shown = 475;
         const float dt = 1.0f / static_cast<float>(fps);
-        const int frames = framesToFinish([&] { return (shown = hud::tallyWholeStep(shown, 525, dt)) == 525; });
+        const int frames =
+            framesToFinish([&] { return (shown = hud::tallyWholeStep(shown, 525, dt)) == 525; });
         EXPECT_EQ(frames, 50) << fps << " fps"; // one per frame
     }
 }

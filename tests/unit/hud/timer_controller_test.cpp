@@ -45,7 +45,6 @@ protected:
     static void SetUpTestSuite() {
         kit::registerTypes();
         registerGameTypes();
-        registerTimerController();
         engine::registerType<CountdownProbe>("CountdownProbe")
             .base<GameController>()
             .op("TimeUpBalstTheBomb", &CountdownProbe::TimeUpBalstTheBomb)
@@ -98,14 +97,16 @@ TEST_F(CountdownTest, BombCountdownShowsEverySecondFromTwentyToZero) {
     ASSERT_EQ(shown.size(), 21u);
     EXPECT_EQ(shown[0], "20 sec");
     for (int s = 19; s >= 0; --s)
-        EXPECT_EQ(shown[static_cast<std::size_t>(20 - s)], std::to_string(s) + " sec  to move away from the dead circle");
+        EXPECT_EQ(shown[static_cast<std::size_t>(20 - s)],
+                  std::to_string(s) + " sec  to move away from the dead circle");
 }
 
 TEST_F(CountdownTest, ZeroBlowsTheBombOnceAndSwitchesTheTimerOff) {
     startBombCountdown(20);
     engine.frame(kFrame); // frame 1: 19 shows
     const uint64_t firstFrame = engine.time().frameCount;
-    for (int i = 0; i < 25 * 60; ++i) engine.frame(kFrame);
+    for (int i = 0; i < 25 * 60; ++i)
+        engine.frame(kFrame);
     const std::vector<std::string> expected{"PlayFastBeep", "TimeUpBalstTheBomb", "detotanteBomb"};
     EXPECT_EQ(gc->calls, expected);
     EXPECT_TRUE(timer->isCalculateTime);
@@ -139,7 +140,8 @@ TEST_F(CountdownTest, CountdownWithoutFastBeepBurnsTheHostagesAtZero) {
     timer->detonateBomb = false;
     timer->totalTime = 6;
     timerObj->setActive(true);
-    for (int i = 0; i < 8 * 60; ++i) engine.frame(kFrame);
+    for (int i = 0; i < 8 * 60; ++i)
+        engine.frame(kFrame);
     const std::vector<std::string> expected{"TimeUpBalstTheBomb", "hostagesBurnt"};
     EXPECT_EQ(gc->calls, expected);
     EXPECT_EQ(text->text, "0 sec ");
@@ -165,26 +167,31 @@ TEST_F(CountdownTest, ShortCountdownsBeepAtOnceAndZeroFinishesOnTheFirstFrame) {
 TEST_F(CountdownTest, FinishesWithoutAGameController) {
     timer->gc = nullptr;
     startBombCountdown(1);
-    for (int i = 0; i < 2 * 60; ++i) engine.frame(kFrame);
+    for (int i = 0; i < 2 * 60; ++i)
+        engine.frame(kFrame);
     EXPECT_TRUE(timer->isCalculateTime);
     EXPECT_FALSE(timerObj->activeSelf());
 }
 
 TEST_F(CountdownTest, FramesThatShowNoNewSecondDoNotAllocate) {
     startBombCountdown(20);
-    for (int i = 0; i < 3; ++i) engine.frame(kFrame); // settle: 19 is shown
+    for (int i = 0; i < 3; ++i)
+        engine.frame(kFrame); // settle: 19 is shown
     testsupport::AllocationCounter counter;
-    for (int i = 0; i < 40; ++i) engine.frame(kFrame); // still 19
+    for (int i = 0; i < 40; ++i)
+        engine.frame(kFrame); // still 19
     EXPECT_EQ(counter.count(), 0);
     EXPECT_EQ(text->text.rfind("19 sec ", 0), 0u);
 }
 
 TEST_F(CountdownTest, FieldsAreRegisteredUnderTheirContentNames) {
     std::string error;
-    ASSERT_TRUE(engine::setField(*timer, "timerType", engine::json::Value::string("oneBombPlantingTime"), error))
+    ASSERT_TRUE(
+        engine::setField(*timer, "timerType", engine::json::Value::string("oneBombPlantingTime"), error))
         << error;
     EXPECT_EQ(timer->timerType, TimerController::TimerType::oneBombPlantingTime);
-    ASSERT_TRUE(engine::setField(*timer, "addtionalText", engine::json::Value::string(" left"), error)) << error;
+    ASSERT_TRUE(engine::setField(*timer, "addtionalText", engine::json::Value::string(" left"), error))
+        << error;
     EXPECT_EQ(timer->addtionalText, " left");
 }
 
