@@ -29,6 +29,9 @@ function(sp_unit_test name)
     add_executable(unit_${name} ${ARG_SOURCES})
     target_link_libraries(unit_${name} PRIVATE sp_options GTest::gtest GTest::gtest_main GTest::gmock
         ${ARG_LIBS})
+    # Test bodies are compiled without optimisation (the code under test keeps its own flags): it halves
+    # their build time, and nothing in them is timed against the clock.
+    target_compile_options(unit_${name} PRIVATE -O0)
     gtest_discover_tests(unit_${name} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
         PROPERTIES LABELS unit TIMEOUT ${ARG_TIMEOUT})
