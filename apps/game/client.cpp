@@ -1,0 +1,256 @@
+// The client's frame: events → input mapping → engine frame → 3D view, overlays, UI → screenshot → swap.
+#include "apps/game/client.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "apps/driver/driver.h"
+#include "apps/driver/have.h"
+#include "apps/game/driver_server.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/render/overlays.h"
+#include "platform/render/screen.h"
+#include "platform/ui/event_system.h"
+
+#if SP_HAVE_ADS
+#include "platform/ads/ads_service.h"
+#endif
+
+namespace game {
+
+ui::Box advertCloseBox(Size screen) {
+    const float k = static_cast<float>(screen.height) / 1080.0f;
+    const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
+    return {{w - 150 * k, h - 150 * k}, {w - 30 * k, h - 30 * k}};
+}
+
+Client::Client(Backend& backend, engine::Engine& engine, const Options& options, ButtonMap buttons)
+    : backend_(backend), engine_(engine), options_(options), input_(std::move(buttons)), batch_(&font_) {
+    events_.reserve(64);
+    drawList_.reserve(256);
+    history_.reserve(100000);
+}
+
+Client::~Client() = default;
+
+bool Client::init(const std::filesystem::path& font, std::string& error) {
+    std::string fontError;
+    if (!font_.load(font, fontError)) engine_.log().error("strikepoint: font: " + fontError + "; text is not drawn");
+    return renderer_.init(backend_.glES(), font_, error);
+}
+
+bool Client::advanceFrame() {
+    frame(kDriverFrameSeconds);
+    return !quit_ && !engine_.quitRequested();
+}
+
+bool Client::advertShown() const {
+#if SP_HAVE_ADS
+    if (auto* ads = engine_.service<ads::AdsService>()) return ads->network().screen() != ads::Network::Screen::None;
+#endif
+    return false;
+}
+
+bool Client::advertTakes(const Event& e, Size size) {
+    if (!advertShown()) return false;
+    const bool press = e.type == EventType::MouseDown || e.type == EventType::FingerDown;
+    const bool pointer = press || e.type == EventType::MouseUp || e.type == EventType::FingerUp ||
+                         e.type == EventType::MouseMove || e.type == EventType::FingerMove;
+#if SP_HAVE_ADS
+    if (press && advertCloseBox(size).contains(e.position))
+        if (auto* ads = engine_.service<ads::AdsService>()) ads->network().closeScreen();
+#endif
+    return pointer;
+}
+
+void Client::frame(double dt) {
+    const double start = backend_.seconds();
+    events_.clear();
+    backend_.pollEvents(events_);
+    const Size size = backend_.drawableSize();
+    // A card that comes up takes the screen: whatever the player held is let go (its release would be lost).
+    const bool advert = advertShown();
+    if (advert && !advertWasShown_) input_.releaseAll();
+    advertWasShown_ = advert;
+    for (const Event& e : events_) {
+        if (e.type == EventType::Quit) quit_ = true;
+        else if (!advertTakes(e, size)) input_.handle(e);
+    }
+    if (input_.overlayToggled()) overlay_ = !overlay_;
+    render::Screen& screen = render::screen(engine_);
+    screen.width = std::max(1, size.width);
+    screen.height = std::max(1, size.height);
+
+    input_.apply(engine_, static_cast<float>(dt));
+    engine_.frame(dt);
+    draw(size);
+    ++frames_;
+    if (options_.frames && frames_ == *options_.frames) {
+        if (options_.screenshot) {
+            std::string error;
+            if (!writePng(*options_.screenshot, size, error)) {
+                engine_.log().error("strikepoint: --screenshot: " + error);
+                status_ = 1;
+            } else {
+                engine_.log().info("strikepoint: wrote " + options_.screenshot->string() + " after " +
+                                   std::to_string(frames_) + " frames");
+            }
+        }
+        quit_ = true;
+    }
+    workSeconds_ = backend_.seconds() - start;
+    backend_.swap();
+    if (engine_.quitRequested()) quit_ = true;
+}
+
+void Client::draw(Size size) {
+    renderer_.drawScene(engine_, size);
+    batch_.clear();
+    renderer_.addSceneOverlays(engine_, size, batch_);
+    drawList_.clear();
+    ui::EventSystem::of(engine_).collectDrawList(drawList_);
+    batch_.addDrawList(drawList_);
+    const render::Overlays& fx = render::Overlays::of(engine_);
+    if (fx.whiteOut > 0) {
+        engine::Color c = fx.whiteOutColor;
+        c.a *= std::clamp(fx.whiteOut, 0.0f, 1.0f);
+        batch_.rect({{0, 0}, {static_cast<float>(size.width), static_cast<float>(size.height)}}, c);
+    }
+    if (advertShown()) addAdvert(size);
+    if (overlay_) addFrameOverlay(size);
+    renderer_.drawBatch(batch_, size);
+}
+
+void Client::addAdvert(Size size) {
+#if SP_HAVE_ADS
+    auto* ads = engine_.service<ads::AdsService>();
+    if (!ads) return;
+    ads::Network& net = ads->network();
+    const float w = static_cast<float>(size.width), h = static_cast<float>(size.height), k = h / 1080.0f;
+    batch_.rect({{0, 0}, {w, h}}, {0.06f, 0.07f, 0.12f, 1});
+    batch_.rect({{w * 0.15f, h * 0.2f}, {w * 0.85f, h * 0.8f}}, {0.95f, 0.75f, 0.2f, 1});
+    const char* title = "Advertisement";
+    switch (net.screen()) {
+    case ads::Network::Screen::Rewarded: title = "Rewarded video"; break;
+    case ads::Network::Screen::TestSuite: title = "Mediation test suite"; break;
+    default: break;
+    }
+    batch_.text(title, {{w * 0.15f, h * 0.45f}, {w * 0.85f, h * 0.8f}}, 96 * k, {0.1f, 0.1f, 0.15f, 1});
+    if (net.screenClosesAt() > 0) {
+        char line[64];
+        const double left = std::max(0.0, net.screenClosesAt() - net.now());
+        std::snprintf(line, sizeof line, "Closes in %d", static_cast<int>(std::ceil(left)));
+        batch_.text(line, {{w * 0.15f, h * 0.2f}, {w * 0.85f, h * 0.45f}}, 60 * k, {0.1f, 0.1f, 0.15f, 1});
+    }
+    const ui::Box close = advertCloseBox(size);
+    batch_.rect(close, {0.85f, 0.85f, 0.85f, 1});
+    batch_.text("X", close, 80 * k, {0.1f, 0.1f, 0.1f, 1});
+#else
+    (void)size;
+#endif
+}
+
+void Client::recordFrame(double seconds) {
+    recent_[static_cast<std::size_t>(frames_ % static_cast<long long>(recent_.size()))] = static_cast<float>(seconds);
+    if (history_.size() < history_.capacity()) history_.push_back(static_cast<float>(seconds));
+}
+
+void Client::addFrameOverlay(Size size) {
+    const std::size_t n = std::min<std::size_t>(recent_.size(), static_cast<std::size_t>(frames_));
+    float sum = 0, worst = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += recent_[i];
+        worst = std::max(worst, recent_[i]);
+    }
+    const float mean = n ? sum / static_cast<float>(n) : 0;
+    char line[128];
+    std::snprintf(line, sizeof line, "%.2f ms  (max %.2f, cpu %.2f)  %.0f fps  %s", mean * 1000, worst * 1000,
+                  workSeconds_ * 1000, mean > 0 ? 1 / mean : 0.0,
+                  input_.layout() == Layout::Desktop ? "desktop" : "touch");
+    const float k = static_cast<float>(size.height) / 1080.0f;
+    const ui::Box box{{10 * k, static_cast<float>(size.height) - 60 * k}, {900 * k, static_cast<float>(size.height) - 10 * k}};
+    batch_.rect(box, {0, 0, 0, 0.55f});
+    batch_.text(line, {{box.min.x + 10 * k, box.min.y}, box.max}, 32 * k, {0.6f, 1, 0.6f, 1}, UiBatch::Align::Start);
+}
+
+bool Client::writePng(const std::filesystem::path& file, Size size, std::string& error) {
+    renderer_.readPixels(size, pixels_);
+    if (!stbi_write_png(file.c_str(), size.width, size.height, 4, pixels_.data(), size.width * 4)) {
+        error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
+bool Client::screenshot(const std::filesystem::path& file, std::string& error) {
+    // Drawn again without advancing the game, so the picture is the state the driver sees.
+    const Size size = backend_.drawableSize();
+    draw(size);
+    const bool ok = writePng(file, size, error);
+    backend_.swap();
+    return ok;
+}
+
+int Client::run() {
+    driver_ = std::make_unique<driver::Driver>(*this);
+    std::unique_ptr<DriverServer> server;
+    if (options_.driverPort) {
+        server = std::make_unique<DriverServer>(*driver_);
+        std::string error;
+        if (!server->listen(*options_.driverPort, error)) {
+            engine_.log().error("strikepoint: --driver-port: " + error);
+            return 1;
+        }
+        engine_.log().info("strikepoint: driver on 127.0.0.1:" + std::to_string(server->port()));
+    }
+    std::string error;
+    const std::string scene = options_.scene.value_or("");
+    if (!driver_->openScene(scene, error)) {
+        engine_.log().error("strikepoint: " + (scene.empty() ? std::string("boot scene") : "--scene " + scene) + ": " +
+                            error);
+        if (options_.scene) status_ = 1;
+    }
+    double last = backend_.seconds();
+    bool afterDriver = false;
+    while (!quit_ && !engine_.quitRequested()) {
+        const double start = backend_.seconds();
+        const double dt = std::clamp(start - last, kMinFrameSeconds, kMaxFrameSeconds);
+        last = start;
+        if (frames_ > 0 && !afterDriver) recordFrame(dt);
+        frame(frames_ == 0 || afterDriver ? kDriverFrameSeconds : dt);
+        afterDriver = false;
+        if (server) {
+            const long long before = frames_;
+            server->poll();
+            // Frames the driver ran are not wall-clock time for the next one.
+            if (frames_ != before) {
+                afterDriver = true;
+                last = backend_.seconds();
+            }
+        }
+        if (driver_->quitAnswered()) quit_ = true;
+        if (options_.fpsCap > 0) backend_.sleep(start + 1.0 / options_.fpsCap - backend_.seconds());
+    }
+    if (history_.size() > 30) {
+        // The first frames carry the load and the driver's warm-up; the report is about steady play.
+        std::vector<float> steady(history_.begin() + 30, history_.end());
+        std::sort(steady.begin(), steady.end());
+        double sum = 0;
+        for (float s : steady)
+            sum += s;
+        char line[200];
+        std::snprintf(line, sizeof line, "strikepoint: %lld frames; frame time mean %.2f ms, median %.2f ms, 95th %.2f ms",
+                      frames_, sum / static_cast<double>(steady.size()) * 1000, steady[steady.size() / 2] * 1000,
+                      steady[steady.size() * 95 / 100] * 1000);
+        engine_.log().info(line);
+    }
+    driver_.reset();
+    return status_;
+}
+
+} // namespace game

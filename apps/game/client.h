@@ -1,0 +1,86 @@
+// The desktop client: one engine, the backend's window, the renderer and the input mapping, run at the
+// measured frame time (clamped) under a frame cap of its own. Also the driver's host, so the driver on a
+// port runs whole client frames (at a fixed step, so its timings stay reproducible).
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/driver/host.h"
+#include "apps/game/backend.h"
+#include "apps/game/font.h"
+#include "apps/game/input_map.h"
+#include "apps/game/options.h"
+#include "apps/game/renderer.h"
+#include "apps/game/ui_batch.h"
+
+namespace engine {
+class Engine;
+}
+namespace driver {
+class Driver;
+}
+
+namespace game {
+
+inline constexpr double kMaxFrameSeconds = 0.1;   // longer frames (a stall, a debugger) count as this
+inline constexpr double kMinFrameSeconds = 0.0005;
+inline constexpr double kDriverFrameSeconds = 1.0 / 60; // what one driver step advances
+
+// The advert card's close button, in screen pixels.
+ui::Box advertCloseBox(Size screen);
+
+class Client final : public driver::Host {
+public:
+    Client(Backend& backend, engine::Engine& engine, const Options& options, ButtonMap buttons);
+    ~Client() override;
+
+    // Font and renderer; false with error set when GL cannot draw.
+    bool init(const std::filesystem::path& font, std::string& error);
+    // Opens --scene or the boot scene, serves the driver if asked, and loops until quit. Exit status.
+    int run();
+
+    // driver::Host
+    engine::Engine& engine() override { return engine_; }
+    bool advanceFrame() override;
+    double frameSeconds() const override { return kDriverFrameSeconds; }
+    void quit() override { quit_ = true; }
+    std::string_view appName() const override { return "strikepoint"; }
+    bool screenshot(const std::filesystem::path& file, std::string& error) override;
+
+private:
+    void frame(double dt);
+    void draw(Size size);
+    bool advertShown() const;
+    void addAdvert(Size size);
+    bool advertTakes(const Event& e, Size size); // a press while a card is up: the card's, not the game's
+    bool writePng(const std::filesystem::path& file, Size size, std::string& error);
+    void addFrameOverlay(Size size);
+    void recordFrame(double seconds);
+
+    Backend& backend_;
+    engine::Engine& engine_;
+    Options options_;
+    InputMapper input_;
+    FontAtlas font_;
+    Renderer renderer_;
+    UiBatch batch_;
+    std::unique_ptr<driver::Driver> driver_;
+    std::vector<Event> events_;
+    std::vector<ui::DrawItem> drawList_;
+    std::vector<uint8_t> pixels_;
+    bool quit_ = false;
+    bool overlay_ = false;
+    bool advertWasShown_ = false;
+    int status_ = 0;
+    long long frames_ = 0;
+    // Frame times: the last 120 for the overlay, and every one of the run (capped) for the exit report.
+    std::array<float, 120> recent_{};
+    std::vector<float> history_;
+    double workSeconds_ = 0; // this frame's input, engine and drawing, without the cap's sleep
+};
+
+} // namespace game

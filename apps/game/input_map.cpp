@@ -1,0 +1,393 @@
+#include "apps/game/input_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
+#include "platform/input/raw_input.h"
+#include "platform/render/screen.h"
+#include "platform/touch/joystick.h"
+#include "platform/touch/touch_input.h"
+#include "platform/ui/event_system.h"
+
+namespace game {
+
+using engine::Vec2;
+using input::Key;
+
+namespace {
+
+constexpr std::array<std::string_view, kActionCount> kActionNames{"fire", "reload",  "grenade", "switchWeapon",
+                                                                  "run",  "pause",   "zoom"};
+
+engine::SceneObject* findIn(engine::SceneObject& o, std::string_view name) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.name() == name) return &o;
+    for (engine::SceneObject* c : o.children())
+        if (engine::SceneObject* hit = findIn(*c, name)) return hit;
+    return nullptr;
+}
+
+engine::SceneObject* findInScene(engine::Scene& s, std::string_view name) {
+    for (engine::SceneObject* r : s.roots())
+        if (engine::SceneObject* hit = findIn(*r, name)) return hit;
+    return nullptr;
+}
+
+Vec2 clampUnit(Vec2 v) {
+    const float len = std::sqrt(v.x * v.x + v.y * v.y);
+    return len > 1.0f ? v / len : v;
+}
+
+} // namespace
+
+std::string_view actionName(Action a) {
+    return kActionNames[static_cast<std::size_t>(a)];
+}
+
+ButtonMap buttonMapFrom(const engine::json::Value* section, std::vector<std::string>& problems) {
+    ButtonMap map;
+    if (!section) return map;
+    if (!section->isObject()) {
+        problems.push_back("client.buttons: expected an object of action names to button names");
+        return map;
+    }
+    for (const auto& [key, value] : section->members()) {
+        auto it = std::find(kActionNames.begin(), kActionNames.end(), key);
+        if (it == kActionNames.end()) {
+            problems.push_back("client.buttons: unknown action \"" + key + "\"");
+        } else if (!value.isString() || value.asString().empty()) {
+            problems.push_back("client.buttons." + key + ": expected a button's object name");
+        } else {
+            map.names[static_cast<std::size_t>(it - kActionNames.begin())] = value.asString();
+        }
+    }
+    return map;
+}
+
+engine::SceneObject* findActiveByName(engine::Engine& e, std::string_view name) {
+    if (engine::SceneObject* hit = findInScene(e.persistentScene(), name)) return hit;
+    for (const auto& s : e.scenes())
+        if (engine::SceneObject* hit = findInScene(*s, name)) return hit;
+    return nullptr;
+}
+
+InputMapper::InputMapper(ButtonMap map) : map_(std::move(map)) {
+    queue_.reserve(64);
+    joysticks_.reserve(4);
+    scratch_.reserve(4);
+}
+
+void InputMapper::setLayout(Layout l) {
+    if (l == layout_) return;
+    layout_ = l;
+    layoutChanged_ = true;
+}
+
+void InputMapper::handle(const Event& e) {
+    queue_.push_back(e);
+}
+
+Vec2 InputMapper::moveAxes() const {
+    Vec2 keys{0, 0};
+    if (layout_ == Layout::Desktop) {
+        keys.y += moveKeys_[0] ? 1.0f : 0.0f;
+        keys.x -= moveKeys_[1] ? 1.0f : 0.0f;
+        keys.y -= moveKeys_[2] ? 1.0f : 0.0f;
+        keys.x += moveKeys_[3] ? 1.0f : 0.0f;
+    }
+    Vec2 stick = leftStick_;
+    if (std::abs(stick.x) < padDeadZone && std::abs(stick.y) < padDeadZone) stick = {0, 0};
+    return clampUnit(keys + stick);
+}
+
+void InputMapper::apply(engine::Engine& e, float dt) {
+    clock_ += dt;
+    // Taps from the last frame come up now, so a button sees one whole frame pressed.
+    for (std::size_t i = 0; i < kActionCount; ++i)
+        if (tapped_[i]) {
+            tapped_[i] = false;
+            release(e, static_cast<Action>(i));
+        }
+    if (layoutChanged_) {
+        layoutChanged_ = false;
+        releaseLayout(e);
+    }
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+        const Event ev = queue_[i]; // handlers may switch layouts; the queue itself is not touched
+        switch (ev.type) {
+        case EventType::KeyDown:
+        case EventType::KeyUp: keyEvent(e, ev); break;
+        case EventType::MouseDown:
+        case EventType::MouseUp:
+        case EventType::MouseMove: mouseEvent(e, ev); break;
+        case EventType::FingerDown:
+        case EventType::FingerMove:
+        case EventType::FingerUp: fingerEvent(e, ev); break;
+        case EventType::PadAxis:
+        case EventType::PadButtonDown:
+        case EventType::PadButtonUp: padEvent(e, ev); break;
+        default: break;
+        }
+        if (layoutChanged_) {
+            layoutChanged_ = false;
+            releaseLayout(e);
+        }
+    }
+    queue_.clear();
+    // Triggers hold fire and zoom past half travel.
+    const bool fire = rightTrigger_ > 0.5f, zoom = leftTrigger_ > 0.5f;
+    if (fire != held_[static_cast<std::size_t>(Action::Fire)] && !mouseFiring_)
+        fire ? press(e, Action::Fire) : release(e, Action::Fire);
+    if (zoom != held_[static_cast<std::size_t>(Action::Zoom)]) zoom ? press(e, Action::Zoom) : release(e, Action::Zoom);
+    updateJoysticks(e);
+    updatePadLook(e, dt);
+}
+
+void InputMapper::keyEvent(engine::Engine& e, const Event& ev) {
+    const bool down = ev.type == EventType::KeyDown;
+    input::RawInput::of(e).setKey(ev.key, down);
+    if (down && !ev.repeat) {
+        if (ev.key == Key::F2) {
+            setLayout(layout_ == Layout::Desktop ? Layout::Touch : Layout::Desktop);
+            return;
+        }
+        if (ev.key == Key::F3) {
+            overlayToggled_ = true;
+            return;
+        }
+    }
+    if (layout_ != Layout::Desktop) return;
+    int move = -1;
+    switch (ev.key) {
+    case Key::W:
+    case Key::Up: move = 0; break;
+    case Key::A:
+    case Key::Left: move = 1; break;
+    case Key::S:
+    case Key::Down: move = 2; break;
+    case Key::D:
+    case Key::Right: move = 3; break;
+    default: break;
+    }
+    if (move >= 0) {
+        moveKeys_[static_cast<std::size_t>(move)] = down;
+        return;
+    }
+    if (ev.key == Key::LeftShift || ev.key == Key::RightShift) {
+        down ? press(e, Action::Run) : release(e, Action::Run);
+        return;
+    }
+    if (!down || ev.repeat) return;
+    switch (ev.key) {
+    case Key::R: tap(e, Action::Reload); break;
+    case Key::G: tap(e, Action::Grenade); break;
+    case Key::Q: tap(e, Action::SwitchWeapon); break;
+    case Key::Escape: tap(e, Action::Pause); break;
+    default: break;
+    }
+}
+
+void InputMapper::mouseEvent(engine::Engine& e, const Event& ev) {
+    input::RawInput& raw = input::RawInput::of(e);
+    raw.setMousePosition(ev.position);
+    if (ev.type != EventType::MouseMove) raw.setMouseButton(ev.button, ev.type == EventType::MouseDown);
+
+    if (layout_ == Layout::Touch) {
+        if (ev.button != 0 && ev.type != EventType::MouseMove) return;
+        if (ev.type == EventType::MouseDown) touchBegin(e, kMouseFinger, ev.position);
+        else if (ev.type == EventType::MouseUp) touchEnd(e, kMouseFinger, ev.position);
+        else if (fingers_[0].down) touchMove(e, kMouseFinger, ev.position);
+        return;
+    }
+    // Desktop: the left button clicks UI under it (menus, HUD) and otherwise holds the fire button.
+    if (ev.type == EventType::MouseDown && ev.button == 0) {
+        if (ui::EventSystem::of(e).hitTest(ev.position)) {
+            mouseOnUI_ = true;
+            touchBegin(e, kMouseFinger, ev.position);
+        } else {
+            mouseFiring_ = true;
+            press(e, Action::Fire);
+        }
+    } else if (ev.type == EventType::MouseUp && ev.button == 0) {
+        if (mouseOnUI_) touchEnd(e, kMouseFinger, ev.position);
+        if (mouseFiring_) release(e, Action::Fire);
+        mouseOnUI_ = mouseFiring_ = false;
+    } else if (ev.type == EventType::MouseDown && ev.button == 1) {
+        // The look drag must land on the view: over a HUD element it starts from the screen's centre and
+        // follows the mouse from there.
+        const Vec2 start = ui::EventSystem::of(e).hitTest(ev.position) ? viewPoint(e) : ev.position;
+        lookOffset_ = start - ev.position;
+        touchBegin(e, kLookFinger, start);
+    } else if (ev.type == EventType::MouseUp && ev.button == 1) {
+        touchEnd(e, kLookFinger, ev.position + lookOffset_);
+    } else if (ev.type == EventType::MouseMove) {
+        if (mouseOnUI_) touchMove(e, kMouseFinger, ev.position);
+        if (look_.down) touchMove(e, kLookFinger, ev.position + lookOffset_);
+    }
+}
+
+void InputMapper::fingerEvent(engine::Engine& e, const Event& ev) {
+    // Real touches work in either layout; each backend finger takes a small id for as long as it is down.
+    int id = -1;
+    for (int i = 1; i <= kMaxFingers; ++i)
+        if (fingers_[static_cast<std::size_t>(i)].down && fingers_[static_cast<std::size_t>(i)].backendId == ev.finger) id = i;
+    if (ev.type == EventType::FingerDown) {
+        if (id >= 0) touchEnd(e, id, ev.position); // a lost up: close the old touch first
+        id = -1;
+        for (int i = 1; i <= kMaxFingers && id < 0; ++i)
+            if (!fingers_[static_cast<std::size_t>(i)].down) id = i;
+        if (id < 0) return; // more fingers than a phone tracks
+        fingers_[static_cast<std::size_t>(id)].backendId = ev.finger;
+        touchBegin(e, id, ev.position);
+    } else if (id >= 0) {
+        ev.type == EventType::FingerUp ? touchEnd(e, id, ev.position) : touchMove(e, id, ev.position);
+    }
+}
+
+void InputMapper::padEvent(engine::Engine& e, const Event& ev) {
+    if (ev.type == EventType::PadAxis) {
+        switch (ev.axis) {
+        case PadAxis::LeftX: leftStick_.x = ev.value; break;
+        case PadAxis::LeftY: leftStick_.y = ev.value; break;
+        case PadAxis::RightX: rightStick_.x = ev.value; break;
+        case PadAxis::RightY: rightStick_.y = ev.value; break;
+        case PadAxis::TriggerLeft: leftTrigger_ = ev.value; break;
+        case PadAxis::TriggerRight: rightTrigger_ = ev.value; break;
+        default: break;
+        }
+        return;
+    }
+    const bool down = ev.type == EventType::PadButtonDown;
+    switch (ev.padButton) {
+    case PadButton::X: if (down) tap(e, Action::Reload); break;
+    case PadButton::B: if (down) tap(e, Action::Grenade); break;
+    case PadButton::Y: if (down) tap(e, Action::SwitchWeapon); break;
+    case PadButton::Start: if (down) tap(e, Action::Pause); break;
+    case PadButton::LeftStick:
+    case PadButton::A: down ? press(e, Action::Run) : release(e, Action::Run); break;
+    default: break;
+    }
+}
+
+void InputMapper::releaseLayout(engine::Engine& e) {
+    for (int i = 0; i <= kMaxFingers; ++i)
+        if (fingers_[static_cast<std::size_t>(i)].down) touchEnd(e, i, fingers_[static_cast<std::size_t>(i)].position);
+    if (look_.down) touchEnd(e, kLookFinger, look_.position);
+    for (std::size_t i = 0; i < kActionCount; ++i)
+        if (held_[i]) release(e, static_cast<Action>(i));
+    moveKeys_ = {};
+    mouseOnUI_ = mouseFiring_ = false;
+}
+
+void InputMapper::updateJoysticks(engine::Engine& e) {
+    const Vec2 axes = moveAxes();
+    const bool want = axes.x != 0 || axes.y != 0;
+    if (!want && !overriding_) return;
+    // The joystick list is taken again only when the stick moves or the scene changed, never per frame.
+    const bool stale = joystickScene_ != e.activeScene() ||
+                       std::any_of(joysticks_.begin(), joysticks_.end(), [](const auto& j) { return !j; });
+    if (stale || (axes != lastAxes_ && joysticks_.empty())) {
+        joystickScene_ = e.activeScene();
+        scratch_.clear();
+        e.findObjectsOfType<touch::Joystick>(scratch_);
+        joysticks_.clear();
+        for (touch::Joystick* j : scratch_)
+            joysticks_.emplace_back(j);
+    }
+    for (auto& j : joysticks_) {
+        if (!j) continue;
+        if (want) j->setOverride(axes);
+        else j->clearOverride();
+    }
+    overriding_ = want;
+    lastAxes_ = axes;
+}
+
+void InputMapper::updatePadLook(engine::Engine& e, float dt) {
+    const bool active = std::abs(rightStick_.x) >= padDeadZone || std::abs(rightStick_.y) >= padDeadZone;
+    const engine::Vec2 centre{0, 0};
+    if (active && !padLook_.down) {
+        padLook_.down = true;
+        padLook_.position = viewPoint(e);
+        touch::TouchInput::of(e).report({kPadLookFinger, touch::Phase::Began, padLook_.position, centre, 0});
+        padLook_.lastReport = clock_;
+    } else if (active) {
+        const Vec2 d = rightStick_ * padLookSpeed * dt;
+        padLook_.position += d;
+        touch::TouchInput::of(e).report(
+            {kPadLookFinger, touch::Phase::Moved, padLook_.position, d, static_cast<float>(clock_ - padLook_.lastReport)});
+        padLook_.lastReport = clock_;
+    } else if (padLook_.down) {
+        padLook_.down = false;
+        touch::TouchInput::of(e).report({kPadLookFinger, touch::Phase::Ended, padLook_.position, centre,
+                                         static_cast<float>(clock_ - padLook_.lastReport)});
+    }
+}
+
+Vec2 InputMapper::viewPoint(engine::Engine& e) {
+    // The screen's centre: where the crosshair is, never a button.
+    return render::screen(e).size() * 0.5f;
+}
+
+InputMapper::Finger& InputMapper::finger(int id) {
+    if (id == kLookFinger) return look_;
+    return fingers_[static_cast<std::size_t>(std::clamp(id, 0, kMaxFingers))];
+}
+
+void InputMapper::touchBegin(engine::Engine& e, int id, Vec2 p) {
+    Finger& f = finger(id);
+    if (f.down) touchEnd(e, id, f.position);
+    f.down = true;
+    f.position = p;
+    f.lastReport = clock_;
+    touch::TouchInput::of(e).report({id, touch::Phase::Began, p, {0, 0}, 0});
+}
+
+void InputMapper::touchMove(engine::Engine& e, int id, Vec2 p) {
+    Finger& f = finger(id);
+    if (!f.down) return;
+    const Vec2 d = p - f.position;
+    f.position = p;
+    touch::TouchInput::of(e).report({id, touch::Phase::Moved, p, d, static_cast<float>(clock_ - f.lastReport)});
+    f.lastReport = clock_;
+}
+
+void InputMapper::touchEnd(engine::Engine& e, int id, Vec2 p) {
+    Finger& f = finger(id);
+    if (!f.down) return;
+    const Vec2 d = p - f.position;
+    f.down = false;
+    f.position = p;
+    touch::TouchInput::of(e).report({id, touch::Phase::Ended, p, d, static_cast<float>(clock_ - f.lastReport)});
+}
+
+void InputMapper::press(engine::Engine& e, Action a) {
+    const std::size_t i = static_cast<std::size_t>(a);
+    if (held_[i]) return;
+    held_[i] = true;
+    engine::SceneObject* target = findActiveByName(e, map_[a]);
+    pressed_[i] = target;
+    if (target) ui::EventSystem::of(e).pressObject(*target, kActionPointer + static_cast<int>(i));
+}
+
+void InputMapper::release(engine::Engine& e, Action a) {
+    const std::size_t i = static_cast<std::size_t>(a);
+    if (!held_[i]) return;
+    held_[i] = false;
+    tapped_[i] = false;
+    if (engine::SceneObject* target = pressed_[i].get())
+        ui::EventSystem::of(e).releaseObject(*target, kActionPointer + static_cast<int>(i));
+    pressed_[i] = nullptr;
+}
+
+void InputMapper::tap(engine::Engine& e, Action a) {
+    const std::size_t i = static_cast<std::size_t>(a);
+    if (held_[i]) return;
+    press(e, a);
+    tapped_[i] = true;
+}
+
+} // namespace game

@@ -1,0 +1,130 @@
+// Turns the backend's events into what a phone would give the game: touches through the touch kit,
+// presses on the HUD's buttons through the UI event system, the on-screen joystick's axes, and raw keys.
+// Two layouts, switched with F2: touch (every finger and the mouse as one more finger) and desktop
+// (WASD to the joystick, right-button drag to look, left click on the fire button, keys for the other
+// HUD buttons). A gamepad works in both. The HUD buttons are found by object name (a setting).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "apps/game/backend.h"
+#include "platform/engine/json.h"
+#include "platform/engine/math.h"
+#include "platform/engine/ref.h"
+
+namespace engine {
+class Engine;
+class SceneObject;
+} // namespace engine
+namespace touch {
+class Joystick;
+}
+
+namespace game {
+
+enum class Layout { Touch, Desktop };
+
+enum class Action { Fire, Reload, Grenade, SwitchWeapon, Run, Pause, Zoom, Count };
+inline constexpr std::size_t kActionCount = static_cast<std::size_t>(Action::Count);
+
+std::string_view actionName(Action a); // "fire", "reload", ... (the setting's keys)
+
+// Object names of the HUD buttons each action presses.
+struct ButtonMap {
+    std::array<std::string, kActionCount> names{"FireBtn", "ReloadBtn", "GrenadeBtn", "SwitchWeaponBtn",
+                                                "RunBtn",  "PauseBtn",  "ZoomBtn"};
+    const std::string& operator[](Action a) const { return names[static_cast<std::size_t>(a)]; }
+};
+
+// Reads {"fire": "FireBtn", ...} over the defaults; unknown keys and non-string values are problems.
+ButtonMap buttonMapFrom(const engine::json::Value* section, std::vector<std::string>& problems);
+
+// Pointer ids the mapper uses (fingers of the backend take 1..kMaxFingers).
+inline constexpr int kMouseFinger = 0;
+inline constexpr int kMaxFingers = 10;
+inline constexpr int kLookFinger = 100;     // right-button drag
+inline constexpr int kPadLookFinger = 101;  // right stick
+inline constexpr int kActionPointer = 200;  // + action index: HUD button presses
+
+class InputMapper {
+public:
+    explicit InputMapper(ButtonMap map = {});
+
+    float padLookSpeed = 900;  // screen pixels per second of drag at full right-stick deflection
+    float padDeadZone = 0.2f;  // stick share that reads as centred
+
+    Layout layout() const { return layout_; }
+    void setLayout(Layout l); // what the old layout held is let go at the next apply
+    void releaseAll() { layoutChanged_ = true; } // lets go of every finger, key and button at the next apply
+    const ButtonMap& buttons() const { return map_; }
+
+    void handle(const Event& e); // queues an event for the next apply
+
+    // Feeds this frame's input into the engine; call once per frame before engine.frame(dt).
+    void apply(engine::Engine& engine, float dt);
+
+    // Desktop keys and the gamepad's left stick, clamped to the unit circle.
+    engine::Vec2 moveAxes() const;
+    bool overlayToggled() { return std::exchange(overlayToggled_, false); } // F3 since the last call
+    bool actionHeld(Action a) const { return held_[static_cast<std::size_t>(a)]; }
+
+private:
+    struct Finger {
+        int64_t backendId = 0;
+        bool down = false;
+        engine::Vec2 position{0, 0};
+        double lastReport = 0;
+    };
+
+    void keyEvent(engine::Engine& e, const Event& ev);
+    void mouseEvent(engine::Engine& e, const Event& ev);
+    void fingerEvent(engine::Engine& e, const Event& ev);
+    void padEvent(engine::Engine& e, const Event& ev);
+    void releaseLayout(engine::Engine& e);
+    void updateJoysticks(engine::Engine& e);
+    void updatePadLook(engine::Engine& e, float dt);
+
+    // A finger through the touch kit: began / moved / ended at a screen point.
+    void touchBegin(engine::Engine& e, int id, engine::Vec2 p);
+    void touchMove(engine::Engine& e, int id, engine::Vec2 p);
+    void touchEnd(engine::Engine& e, int id, engine::Vec2 p);
+    Finger& finger(int id);
+    static engine::Vec2 viewPoint(engine::Engine& e);
+
+    void press(engine::Engine& e, Action a); // holds the HUD button
+    void release(engine::Engine& e, Action a);
+    void tap(engine::Engine& e, Action a); // pressed now, released at the next apply
+
+    ButtonMap map_;
+    Layout layout_ = Layout::Desktop;
+    bool layoutChanged_ = false;
+    bool overlayToggled_ = false;
+    std::vector<Event> queue_;
+    std::array<Finger, kMaxFingers + 1> fingers_{}; // [0] the mouse, [1..] backend fingers
+    Finger look_{}, padLook_{};
+    engine::Vec2 lookOffset_{0, 0}; // look finger minus mouse position, for drags begun over the HUD
+    bool mouseOnUI_ = false;    // desktop: the left button went down on a UI element
+    bool mouseFiring_ = false;  // desktop: the left button holds the fire button
+    std::array<bool, 4> moveKeys_{}; // W A S D (arrows count too)
+    engine::Vec2 leftStick_{0, 0}, rightStick_{0, 0};
+    float leftTrigger_ = 0, rightTrigger_ = 0;
+    std::array<bool, kActionCount> held_{};
+    std::array<bool, kActionCount> tapped_{}; // release at the next apply
+    std::array<engine::Ref<engine::SceneObject>, kActionCount> pressed_{};
+    std::vector<engine::Ref<touch::Joystick>> joysticks_;
+    std::vector<touch::Joystick*> scratch_;
+    engine::Vec2 lastAxes_{0, 0};
+    bool overriding_ = false;
+    const void* joystickScene_ = nullptr; // active scene the joystick list was taken from
+    double clock_ = 0;
+};
+
+// First active object with that name in the persistent scene, then in the loaded scenes.
+engine::SceneObject* findActiveByName(engine::Engine& e, std::string_view name);
+
+} // namespace game

@@ -1,0 +1,366 @@
+#include <epoxy/gl.h>
+
+#include "apps/game/renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/transform.h"
+#include "platform/indicators/indicators.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/overlays.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/render_world.h"
+
+namespace game {
+
+using engine::Mat4;
+using engine::Vec3;
+
+namespace {
+
+unsigned compileStage(GLenum type, const std::string& source, std::string& error) {
+    const GLuint s = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+const engine::Color kIndicatorColours[] = {
+    {1.0f, 0.25f, 0.2f, 0.9f}, {1.0f, 0.8f, 0.2f, 0.9f}, {0.3f, 0.8f, 1.0f, 0.9f}, {0.4f, 1.0f, 0.4f, 0.9f}};
+
+bool underCamera(const render::MeshRenderer& r, const engine::SceneObject* cameraObject) {
+    return cameraObject && &r.object() != cameraObject && r.object().isChildOf(*cameraObject);
+}
+
+} // namespace
+
+unsigned compileProgram(bool es, const ShaderPair& shader, std::string& error) {
+    const GLuint vs = compileStage(GL_VERTEX_SHADER, withPrefix(es, shader.vertex), error);
+    if (!vs) return 0;
+    const GLuint fs = compileStage(GL_FRAGMENT_SHADER, withPrefix(es, shader.fragment), error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string(shader.name) + " program: " + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+Renderer::~Renderer() {
+    if (!meshProgram_) return;
+    for (Mesh& m : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    glDeleteVertexArrays(1, &particleVao_);
+    glDeleteBuffers(1, &particleVbo_);
+    glDeleteVertexArrays(1, &uiVao_);
+    glDeleteBuffers(1, &uiVbo_);
+    glDeleteTextures(1, &atlas_);
+    glDeleteProgram(meshProgram_);
+    glDeleteProgram(particleProgram_);
+    glDeleteProgram(uiProgram_);
+}
+
+bool Renderer::init(bool es, const FontAtlas& font, std::string& error) {
+    es_ = es;
+    meshProgram_ = compileProgram(es, kMeshShader, error);
+    if (meshProgram_) particleProgram_ = compileProgram(es, kParticleShader, error);
+    if (particleProgram_) uiProgram_ = compileProgram(es, kUiShader, error);
+    if (!uiProgram_) return false;
+    uMvp_ = glGetUniformLocation(meshProgram_, "uMvp");
+    uModel_ = glGetUniformLocation(meshProgram_, "uModel");
+    uNormal_ = glGetUniformLocation(meshProgram_, "uNormalMatrix");
+    uColor_ = glGetUniformLocation(meshProgram_, "uColor");
+    uLight_ = glGetUniformLocation(meshProgram_, "uLightDir");
+    uEye_ = glGetUniformLocation(meshProgram_, "uEye");
+    uFog_ = glGetUniformLocation(meshProgram_, "uFogColor");
+    uFogD_ = glGetUniformLocation(meshProgram_, "uFogDensity");
+    uPartVp_ = glGetUniformLocation(particleProgram_, "uViewProjection");
+    uScreen_ = glGetUniformLocation(uiProgram_, "uScreen");
+    uAtlas_ = glGetUniformLocation(uiProgram_, "uAtlas");
+
+    for (int i = 0; i < 6; ++i) {
+        const MeshData data = buildMesh(static_cast<render::Shape>(i));
+        Mesh& m = meshes_[i];
+        glGenVertexArrays(1, &m.vao);
+        glBindVertexArray(m.vao);
+        glGenBuffers(1, &m.vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glGenBuffers(1, &m.ibo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+        m.count = static_cast<int>(data.indices.size());
+    }
+
+    glGenVertexArrays(1, &particleVao_);
+    glBindVertexArray(particleVao_);
+    glGenBuffers(1, &particleVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, cx)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, r)));
+
+    glGenVertexArrays(1, &uiVao_);
+    glBindVertexArray(uiVao_);
+    glGenBuffers(1, &uiVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, r)));
+    glBindVertexArray(0);
+
+    glGenTextures(1, &atlas_);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 font.loaded() ? font.pixels().data() : nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    weapon_.reserve(64);
+    blended_.reserve(64);
+    sorted_.reserve(64);
+    particles_.reserve(6 * 1024);
+    return true;
+}
+
+void Renderer::drawMesh(const render::MeshRenderer& r, const Mat4& viewProjection) {
+    const Mat4 model = r.transform().localToWorld();
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+    const Mat4 mvp = viewProjection * model;
+    glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+    glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
+    glUniform4fv(uColor_, 1, glm::value_ptr(r.color));
+    const int shape = std::clamp(static_cast<int>(r.shape), 0, 5);
+    glBindVertexArray(meshes_[shape].vao);
+    glDrawElements(GL_TRIANGLES, meshes_[shape].count, GL_UNSIGNED_SHORT, nullptr);
+}
+
+void Renderer::drawScene(engine::Engine& e, Size viewport) {
+    glViewport(0, 0, viewport.width, viewport.height);
+    render::Camera* camera = render::Camera::main(e);
+    const engine::Color bg = camera ? camera->background : engine::Color{0.08f, 0.08f, 0.1f, 1};
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!camera) return;
+
+    const Mat4 view = camera->viewMatrix();
+    const Mat4 viewProjection = camera->projectionMatrix() * view;
+    eye_ = camera->transform().position();
+    const engine::SceneObject* cameraObject = &camera->object();
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE); // content scales primitives negatively at times; two-sided is simplest
+    glDisable(GL_BLEND);
+    glUseProgram(meshProgram_);
+    glUniform3fv(uLight_, 1, glm::value_ptr(lightDirection));
+    glUniform3fv(uEye_, 1, glm::value_ptr(eye_));
+    glUniform3f(uFog_, bg.r, bg.g, bg.b);
+    glUniform1f(uFogD_, fogDensity);
+
+    weapon_.clear();
+    blended_.clear();
+    for (const render::MeshRenderer* r : render::RenderWorld::of(e).renderers()) {
+        if (!r || !r->isActiveAndEnabled()) continue;
+        if (underCamera(*r, cameraObject)) weapon_.push_back(r);
+        else if (r->color.a < 1) blended_.push_back(r);
+        else drawMesh(*r, viewProjection);
+    }
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (!blended_.empty()) {
+        // Far to near, so blended shapes show one through another.
+        sorted_.clear();
+        for (const render::MeshRenderer* r : blended_) {
+            const Vec3 d = r->transform().position() - eye_;
+            sorted_.emplace_back(glm::dot(d, d), r);
+        }
+        std::sort(sorted_.begin(), sorted_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        glDepthMask(GL_FALSE);
+        for (const auto& [dist, r] : sorted_)
+            drawMesh(*r, viewProjection);
+        glDepthMask(GL_TRUE);
+    }
+
+    // Particles: camera-facing quads with a soft round edge, built on the CPU into one reused buffer.
+    particles_.clear();
+    const Vec3 right = camera->transform().right(), up = camera->transform().up();
+    for (const render::ParticleEmitter* p : render::RenderWorld::of(e).emitters()) {
+        if (!p || !p->isActiveAndEnabled()) continue;
+        const int n = p->particleCount();
+        const render::Particle* ps = p->particles();
+        for (int i = 0; i < n; ++i) {
+            const render::Particle& q = ps[i];
+            const float life = q.lifetime > 0 ? std::clamp(q.age / q.lifetime, 0.0f, 1.0f) : 1.0f;
+            const float half = p->size * 0.5f * (1.0f + life * 0.5f);
+            const engine::Color c{p->color.r, p->color.g, p->color.b, p->color.a * (1.0f - life)};
+            const Vec3 rx = right * half, uy = up * half;
+            const Vec3 corners[4] = {q.position - rx - uy, q.position + rx - uy, q.position + rx + uy, q.position - rx + uy};
+            const float cs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (int k : {0, 1, 2, 0, 2, 3})
+                particles_.push_back({corners[k].x, corners[k].y, corners[k].z, cs[k][0], cs[k][1], c.r, c.g, c.b, c.a});
+        }
+    }
+    if (!particles_.empty()) {
+        glUseProgram(particleProgram_);
+        glUniformMatrix4fv(uPartVp_, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glBindVertexArray(particleVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+        const std::size_t bytes = particles_.size() * sizeof(ParticleVertex);
+        if (bytes > particleCapacity_) {
+            particleCapacity_ = std::max(bytes, particleCapacity_ * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity_), nullptr, GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particles_.data());
+        glDepthMask(GL_FALSE);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particles_.size()));
+        glDepthMask(GL_TRUE);
+    }
+
+    // The weapon in view: its own depth range and a near plane close to the eye, so it never dips into walls.
+    if (!weapon_.empty()) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUseProgram(meshProgram_);
+        const Mat4 projection =
+            glm::perspectiveLH_NO(glm::radians(camera->fieldOfView), static_cast<float>(viewport.width) /
+                                                                       static_cast<float>(std::max(1, viewport.height)),
+                                  weaponNearClip, std::max(weaponNearClip * 2, camera->farClip));
+        const Mat4 vp = projection * view;
+        for (const render::MeshRenderer* r : weapon_) {
+            if (r->color.a < 1) glEnable(GL_BLEND);
+            drawMesh(*r, vp);
+        }
+    }
+    glBindVertexArray(0);
+}
+
+void Renderer::addSceneOverlays(engine::Engine& e, Size viewport, UiBatch& batch) {
+    render::Camera* camera = render::Camera::main(e);
+    if (!camera) return;
+    const float k = static_cast<float>(viewport.height) / 1080.0f;
+    render::Overlays& overlays = render::Overlays::of(e);
+    const engine::Vec2 barSize = overlays.healthBarSize * k;
+    for (const render::HealthBarSource* s : overlays.healthBars()) {
+        if (!s || !s->healthBarVisible()) continue;
+        const Vec3 p = camera->worldToScreenPoint(s->healthBarPosition());
+        if (p.z <= camera->nearClip) continue;
+        const float f = std::clamp(s->healthFraction(), 0.0f, 1.0f);
+        const ui::Box back{{p.x - barSize.x * 0.5f, p.y}, {p.x + barSize.x * 0.5f, p.y + barSize.y}};
+        batch.rect({back.min - engine::Vec2{k, k} * 2.0f, back.max + engine::Vec2{k, k} * 2.0f}, {0, 0, 0, 0.6f});
+        ui::Box fill = back;
+        fill.max.x = back.min.x + back.size().x * f;
+        batch.rect(fill, {1.0f - f, 0.2f + 0.7f * f, 0.15f, 0.95f});
+    }
+    const engine::Vec2 size{static_cast<float>(viewport.width), static_cast<float>(viewport.height)};
+    auto& list = indicators::Indicators::of(e);
+    for (const indicators::Indicator& i : list.all()) {
+        engine::SceneObject* target = i.target.get();
+        if (!target) continue;
+        const indicators::Placement at = indicators::place(*camera, target->transform().position(), size, list.margin * k);
+        if (at.onScreen) continue;
+        const float a = glm::radians(at.angleDeg), len = 28 * k, wide = 14 * k;
+        const engine::Vec2 d{std::cos(a), std::sin(a)}, n{-d.y, d.x};
+        const engine::Color c = kIndicatorColours[static_cast<std::size_t>(std::abs(i.style)) % 4];
+        batch.triangle(at.position + d * len * 0.5f, at.position - d * len * 0.5f + n * wide,
+                       at.position - d * len * 0.5f - n * wide, c);
+    }
+}
+
+void Renderer::drawBatch(const UiBatch& batch, Size viewport) {
+    const auto& v = batch.vertices();
+    if (v.empty()) return;
+    glViewport(0, 0, viewport.width, viewport.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(uiProgram_);
+    glUniform2f(uScreen_, static_cast<float>(viewport.width), static_cast<float>(viewport.height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glUniform1i(uAtlas_, 0);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    const std::size_t bytes = v.size() * sizeof(UiVertex);
+    if (bytes > uiCapacity_) {
+        uiCapacity_ = std::max(bytes, uiCapacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiCapacity_), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), v.data());
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size()));
+    glBindVertexArray(0);
+}
+
+void Renderer::readPixels(Size viewport, std::vector<uint8_t>& rgba) {
+    const std::size_t w = static_cast<std::size_t>(viewport.width), h = static_cast<std::size_t>(viewport.height);
+    rgba.resize(w * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, viewport.width, viewport.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL rows start at the bottom; images start at the top.
+    row_.resize(w * 4);
+    for (std::size_t y = 0; y < h / 2; ++y) {
+        uint8_t* a = rgba.data() + y * w * 4;
+        uint8_t* b = rgba.data() + (h - 1 - y) * w * 4;
+        std::memcpy(row_.data(), a, w * 4);
+        std::memcpy(a, b, w * 4);
+        std::memcpy(b, row_.data(), w * 4);
+    }
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
+}
+
+} // namespace game

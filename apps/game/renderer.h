@@ -1,0 +1,79 @@
+// The OpenGL renderer: the scene from the render model (lit primitives, particles, the weapon in view
+// over a cleared depth buffer) and the 2D batch. Keeps to what GL 3.3 core and GLES 3.0 share. Every
+// buffer is reused: after the first frames nothing here allocates.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "apps/game/backend.h"
+#include "apps/game/meshes.h"
+#include "apps/game/shaders.h"
+#include "apps/game/ui_batch.h"
+#include "platform/engine/math.h"
+
+namespace engine {
+class Engine;
+}
+namespace render {
+class MeshRenderer;
+}
+
+namespace game {
+
+// Compiles and links one program under the given prefix; 0 with the log in error.
+unsigned compileProgram(bool es, const ShaderPair& shader, std::string& error);
+
+class Renderer {
+public:
+    engine::Vec3 lightDirection = glm::normalize(engine::Vec3{-0.4f, -1.0f, 0.55f}); // the sun travels
+    float fogDensity = 0.004f;
+    float weaponNearClip = 0.01f; // the weapon in view sits closer than the world's near plane
+
+    Renderer() = default;
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    bool init(bool es, const FontAtlas& font, std::string& error); // needs the GL context current
+
+    // The 3D view of the main camera into the whole viewport (cleared to its background).
+    void drawScene(engine::Engine& e, Size viewport);
+    // Health bars and off-screen indicators, in screen pixels (drawn under the UI).
+    void addSceneOverlays(engine::Engine& e, Size viewport, UiBatch& batch);
+    void drawBatch(const UiBatch& batch, Size viewport);
+    // The back buffer as RGBA rows from the top, alpha 255; call before the swap.
+    void readPixels(Size viewport, std::vector<uint8_t>& rgba);
+
+private:
+    struct Mesh {
+        unsigned vao = 0, vbo = 0, ibo = 0;
+        int count = 0;
+    };
+    struct ParticleVertex {
+        float x, y, z;
+        float cx, cy;
+        float r, g, b, a;
+    };
+    void drawMesh(const render::MeshRenderer& r, const engine::Mat4& viewProjection);
+
+    bool es_ = false;
+    unsigned meshProgram_ = 0, particleProgram_ = 0, uiProgram_ = 0;
+    Mesh meshes_[6];
+    unsigned particleVao_ = 0, particleVbo_ = 0;
+    std::size_t particleCapacity_ = 0;
+    unsigned uiVao_ = 0, uiVbo_ = 0, atlas_ = 0;
+    std::size_t uiCapacity_ = 0;
+    // Uniform locations.
+    int uMvp_ = -1, uModel_ = -1, uNormal_ = -1, uColor_ = -1, uLight_ = -1, uEye_ = -1, uFog_ = -1, uFogD_ = -1;
+    int uPartVp_ = -1, uScreen_ = -1, uAtlas_ = -1;
+    engine::Vec3 eye_{0, 0, 0};
+    std::vector<const render::MeshRenderer*> weapon_, blended_;
+    std::vector<std::pair<float, const render::MeshRenderer*>> sorted_;
+    std::vector<ParticleVertex> particles_;
+    std::vector<uint8_t> row_;
+};
+
+} // namespace game

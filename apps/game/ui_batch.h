@@ -1,0 +1,54 @@
+// The 2D layer as one triangle list in screen pixels (bottom-left origin): the UI canvas from the UI
+// model's draw list, and the client's own overlays (health bars, indicators, white-out, advert cards,
+// the frame-time line). Built on the CPU each frame into reused storage; drawn in one call.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "apps/game/font.h"
+#include "platform/engine/math.h"
+#include "platform/ui/event_system.h"
+
+namespace game {
+
+struct UiVertex {
+    float x, y;
+    float u, v;
+    float r, g, b, a;
+};
+
+// How pressed and switched-off buttons look: their graphic's colour times these.
+inline constexpr float kPressedTint = 0.7f;
+inline constexpr float kDisabledAlpha = 0.5f;
+
+class UiBatch {
+public:
+    explicit UiBatch(const FontAtlas* font = nullptr) : font_(font) { vertices_.reserve(4096); }
+    void setFont(const FontAtlas* font) { font_ = font; }
+
+    void clear() { vertices_.clear(); }
+    const std::vector<UiVertex>& vertices() const { return vertices_; }
+
+    void rect(ui::Box box, engine::Color c);
+    void triangle(engine::Vec2 a, engine::Vec2 b, engine::Vec2 c, engine::Color color);
+    enum class Align { Start, Centre, End };
+    // Lines split at '\n', placed inside box; px is the pixel height.
+    void text(std::string_view s, ui::Box box, float px, engine::Color c, Align h = Align::Centre,
+              Align v = Align::Centre);
+
+    // Every element of the list, back to front (what EventSystem::collectDrawList gives).
+    void addDrawList(const std::vector<ui::DrawItem>& items);
+    void addItem(const ui::DrawItem& item);
+
+private:
+    void quad(engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 uv0, engine::Vec2 uv1, engine::Color c);
+    void rotate(std::size_t from, engine::Vec2 pivot, float degrees);
+    void filled(const ui::DrawItem& item, engine::Color c);
+    void slider(const ui::DrawItem& item, engine::Color c);
+
+    const FontAtlas* font_;
+    std::vector<UiVertex> vertices_;
+};
+
+} // namespace game

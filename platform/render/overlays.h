@@ -1,0 +1,46 @@
+// What the game asks the renderer to draw over the 3D view besides the UI: health bars over the objects
+// that report a health fraction, and the flash-bang white-out. Header-only, so it joins every module
+// that includes it; headless runs keep the values for tests and the driver.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/math.h"
+
+namespace render {
+
+// Implemented by a game component that wants a bar over its object; it adds itself to
+// Overlays::healthBars in onEnable and removes itself in onDisable.
+class HealthBarSource {
+public:
+    virtual ~HealthBarSource() = default;
+    virtual float healthFraction() const = 0;          // 0..1; the bar's filled share
+    virtual engine::Vec3 healthBarPosition() const = 0; // world point the bar is centred over
+    virtual bool healthBarVisible() const { return true; }
+};
+
+class Overlays {
+public:
+    static Overlays& of(engine::Engine& e) { // installed on first use
+        if (auto* o = e.service<Overlays>()) return *o;
+        return e.setService(std::make_unique<Overlays>());
+    }
+
+    float whiteOut = 0;                              // 0..1: opacity of the full-screen white-out
+    engine::Color whiteOutColor{1.0f, 1.0f, 1.0f, 1.0f}; // its colour (alpha scaled by whiteOut)
+    engine::Vec2 healthBarSize{80, 10};              // screen pixels at a 1080-pixel-tall screen
+
+    void addHealthBar(HealthBarSource* s) {
+        if (std::find(bars_.begin(), bars_.end(), s) == bars_.end()) bars_.push_back(s);
+    }
+    void removeHealthBar(HealthBarSource* s) { bars_.erase(std::remove(bars_.begin(), bars_.end(), s), bars_.end()); }
+    const std::vector<HealthBarSource*>& healthBars() const { return bars_; } // add order
+
+private:
+    std::vector<HealthBarSource*> bars_;
+};
+
+} // namespace render

@@ -1,0 +1,141 @@
+// Needs an OpenGL context: SDL's offscreen driver gives one with Mesa and no display. Skips when none.
+#include <epoxy/gl.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "apps/game/font.h"
+#include "apps/game/renderer.h"
+#include "apps/game/shaders.h"
+#define SP_GL_LEAK_SUPPRESSIONS
+#include "gl_driver_leaks.h"
+#include "hud_fixture.h"
+#include "platform/engine/transform.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/screen.h"
+
+namespace game::test {
+namespace {
+
+// A hidden window with a context of the asked kind, or a skip reason.
+class GlContext {
+public:
+    GlContext(bool es, int w = 64, int h = 64) {
+        // Held to what WebGL 2 / GLES 3.0 and GL 3.3 offer, so nothing newer slips into the shaders.
+        ::setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 0);
+        ::setenv("MESA_GLSL_VERSION_OVERRIDE", "330", 0);
+        ::setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        keepGlDriversLoaded();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            skip = std::string("no video: ") + SDL_GetError();
+            return;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window) context = SDL_GL_CreateContext(window);
+        if (!context) skip = std::string("no GL context: ") + SDL_GetError();
+    }
+    ~GlContext() {
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    std::string skip;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+TEST(ClientShaders, CompileUnderBothPrefixes) {
+    for (bool es : {false, true}) {
+        GlContext gl(es);
+        if (!gl.skip.empty()) GTEST_SKIP() << gl.skip;
+        for (const ShaderPair* s : kAllShaders) {
+            std::string error;
+            const unsigned p = compileProgram(es, *s, error);
+            EXPECT_NE(p, 0u) << s->name << (es ? " as 300 es: " : " as 330 core: ") << error;
+            if (p) glDeleteProgram(p);
+        }
+    }
+}
+
+TEST(ClientShaders, ABrokenShaderReportsItsLog) {
+    GlContext gl(false);
+    if (!gl.skip.empty()) GTEST_SKIP() << gl.skip;
+    const ShaderPair broken{"broken", "void main() { gl_Position = vec4(undefinedThing); }", "void main() {}"};
+    std::string error;
+    EXPECT_EQ(compileProgram(false, broken, error), 0u);
+    EXPECT_NE(error.find("vertex"), std::string::npos) << error;
+}
+
+// Under a GL 3.3 core context and under a GLES 3.0 one.
+class ClientRender : public HudFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClientRender, DrawsTheSceneTheWeaponAndTheUi) {
+    const bool es = GetParam();
+    GlContext gl(es, 160, 90);
+    if (!gl.skip.empty()) GTEST_SKIP() << gl.skip;
+    const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    ASSERT_EQ(version.find("OpenGL ES") != std::string::npos, es) << version;
+    FontAtlas font;
+    std::string error;
+    font.load(findFont("/nonexistent", ""), error);
+    Renderer renderer;
+    ASSERT_TRUE(renderer.init(es, font, error)) << error;
+    const Size size{160, 90};
+    render::screen(engine) = {160, 90};
+
+    engine::SceneObject& cam = scene->createObject("Camera");
+    cam.addComponent<render::Camera>().background = {0, 0, 1, 1};
+    engine::SceneObject& box = scene->createObject("Box");
+    box.transform().setPosition({0, 0, 5});
+    box.addComponent<render::MeshRenderer>().color = {1, 0, 0, 1};
+    // The weapon sits behind the box's depth but under the camera: it must still show.
+    engine::SceneObject& gun = scene->createObject("Gun", &cam);
+    gun.transform().setLocalPosition({0.3f, 0, 0.5f});
+    gun.transform().setLocalScale({0.1f, 0.1f, 0.1f});
+    gun.addComponent<render::MeshRenderer>().color = {0, 1, 0, 1};
+    engine::SceneObject& p = panel("Panel", {0, 0}, {1080, 1080});
+    p.getComponent<ui::Rect>()->setAnchor({0, 1});
+    p.getComponent<ui::Rect>()->pivot = {0, 1};
+    p.getComponent<ui::Panel>()->color = {1, 1, 0, 1};
+    p.getComponent<ui::Rect>()->size = {100, 100};
+
+    renderer.drawScene(engine, size);
+    UiBatch batch(&font);
+    std::vector<ui::DrawItem> items;
+    ui::EventSystem::of(engine).collectDrawList(items);
+    batch.addDrawList(items);
+    renderer.drawBatch(batch, size);
+    std::vector<uint8_t> px;
+    renderer.readPixels(size, px);
+    ASSERT_EQ(px.size(), 160u * 90u * 4u);
+    auto at = [&](int x, int yFromTop) { return px.data() + (static_cast<std::size_t>(yFromTop) * 160 + x) * 4; };
+    const uint8_t* centre = at(80, 45);
+    EXPECT_GT(centre[0], 100) << "the lit red box in the middle";
+    EXPECT_LT(centre[2], 60);
+    const uint8_t* corner = at(150, 80);
+    EXPECT_EQ(corner[2], 255) << "background colour in the bottom-right corner";
+    EXPECT_EQ(corner[3], 255) << "alpha forced opaque";
+    const uint8_t* gunPx = at(127, 45);
+    EXPECT_GT(gunPx[1], 100) << "the weapon in view";
+    EXPECT_LT(gunPx[0], 80);
+    const uint8_t* ui = at(2, 2);
+    EXPECT_EQ(ui[0], 255) << "the yellow panel in the top-left, rows read from the top";
+    EXPECT_EQ(ui[1], 255);
+    EXPECT_EQ(ui[2], 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, ClientRender, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "GLES30" : "GL33"; });
+
+} // namespace
+} // namespace game::test

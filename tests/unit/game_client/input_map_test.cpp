@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "apps/game/input_map.h"
+#include "hud_fixture.h"
+#include "platform/input/raw_input.h"
+#include "platform/touch/joystick.h"
+#include "platform/touch/touch_input.h"
+
+namespace game::test {
+namespace {
+
+using input::Key;
+
+Event key(Key k, bool down) {
+    Event e;
+    e.type = down ? EventType::KeyDown : EventType::KeyUp;
+    e.key = k;
+    return e;
+}
+
+Event mouse(EventType t, int button, engine::Vec2 at) {
+    Event e;
+    e.type = t;
+    e.button = button;
+    e.position = at;
+    return e;
+}
+
+Event padAxis(PadAxis a, float v) {
+    Event e;
+    e.type = EventType::PadAxis;
+    e.axis = a;
+    e.value = v;
+    return e;
+}
+
+class InputMapTest : public HudFixture {
+protected:
+    void SetUp() override {
+        HudFixture::SetUp();
+        stick = &panel("Stick", {-700, -300}, {300, 300}).addComponent<touch::Joystick>();
+        fire = &button("FireBtn", {700, -300});
+        fireCounts = &track(*fire);
+    }
+    void frame() {
+        mapper.apply(engine, 1.0f / 60);
+        engine.frame(1.0 / 60);
+    }
+    void send(const Event& e) { mapper.handle(e); }
+
+    InputMapper mapper;
+    touch::Joystick* stick = nullptr;
+    ui::Button* fire = nullptr;
+    Counts* fireCounts = nullptr;
+    static constexpr engine::Vec2 kEmpty{960, 900}; // nothing of the HUD there
+};
+
+TEST_F(InputMapTest, DesktopKeysDriveTheJoystickAxes) {
+    struct Case {
+        std::vector<Key> held;
+        float x, y;
+    };
+    const float d = std::sqrt(0.5f);
+    const Case cases[] = {
+        {{Key::W}, 0, 1},         {{Key::S}, 0, -1},        {{Key::A}, -1, 0},      {{Key::D}, 1, 0},
+        {{Key::W, Key::D}, d, d}, {{Key::W, Key::S}, 0, 0}, {{Key::Left}, -1, 0},   {{}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (Key k : c.held)
+            send(key(k, true));
+        frame();
+        EXPECT_NEAR(stick->axisX(), c.x, 1e-5f) << "keys held: " << c.held.size();
+        EXPECT_NEAR(stick->axisY(), c.y, 1e-5f) << "keys held: " << c.held.size();
+        for (Key k : c.held)
+            send(key(k, false));
+        frame();
+        EXPECT_EQ(stick->axes(), engine::Vec2(0, 0)) << "the stick is let go once the keys come up";
+    }
+}
+
+TEST_F(InputMapTest, LeftClickOffTheHudHoldsTheFireButtonUntilReleased) {
+    send(mouse(EventType::MouseDown, 0, kEmpty));
+    frame();
+    EXPECT_TRUE(fire->isPressed());
+    frame();
+    EXPECT_TRUE(fire->isPressed()) << "held across frames";
+    EXPECT_EQ(fireCounts->presses, 1);
+    send(mouse(EventType::MouseUp, 0, kEmpty));
+    frame();
+    EXPECT_FALSE(fire->isPressed());
+    EXPECT_EQ(fireCounts->releases, 1);
+}
+
+TEST_F(InputMapTest, LeftClickOnOtherUiClicksItAndDoesNotFire) {
+    Counts& menu = track(button("MenuBtn", {0, 300}));
+    const engine::Vec2 onMenu{960, 840};
+    send(mouse(EventType::MouseDown, 0, onMenu));
+    frame();
+    send(mouse(EventType::MouseUp, 0, onMenu));
+    frame();
+    EXPECT_EQ(menu.clicks, 1);
+    EXPECT_EQ(fireCounts->presses, 0);
+}
+
+TEST_F(InputMapTest, KeysTapOrHoldTheirHudButtons) {
+    struct Case {
+        Key key;
+        const char* button;
+        bool hold; // pressed while the key is down, rather than one tap
+    };
+    const Case cases[] = {{Key::R, "ReloadBtn", false}, {Key::G, "GrenadeBtn", false},
+                          {Key::Q, "SwitchWeaponBtn", false}, {Key::Escape, "PauseBtn", false},
+                          {Key::LeftShift, "RunBtn", true}};
+    float y = 0;
+    for (const Case& c : cases) {
+        ui::Button& b = button(c.button, {0, y += 110});
+        Counts& counts = track(b);
+        send(key(c.key, true));
+        frame();
+        EXPECT_TRUE(b.isPressed()) << c.button;
+        frame();
+        EXPECT_EQ(b.isPressed(), c.hold) << c.button << ": a tap lasts one frame, a hold as long as the key";
+        send(key(c.key, false));
+        frame();
+        EXPECT_FALSE(b.isPressed()) << c.button;
+        EXPECT_EQ(counts.presses, 1) << c.button;
+        EXPECT_EQ(counts.clicks, 1) << c.button;
+    }
+}
+
+TEST_F(InputMapTest, AKeyForAButtonThatIsNotThereDoesNothing) {
+    send(key(Key::R, true));
+    frame();
+    send(key(Key::R, false));
+    frame();
+    EXPECT_EQ(fireCounts->presses, 0);
+}
+
+TEST_F(InputMapTest, ButtonNamesComeFromTheSetting) {
+    std::vector<std::string> problems;
+    const auto section = engine::json::parse(R"({"fire": "Shoot", "bogus": "X", "reload": 3})");
+    InputMapper renamed(buttonMapFrom(&*section.value, problems));
+    EXPECT_EQ(renamed.buttons()[Action::Fire], "Shoot");
+    EXPECT_EQ(renamed.buttons()[Action::Reload], "ReloadBtn") << "a bad value keeps the default";
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].find("bogus"), std::string::npos);
+    EXPECT_NE(problems[1].find("reload"), std::string::npos);
+
+    ui::Button& b = button("Shoot", {0, 300});
+    renamed.handle(mouse(EventType::MouseDown, 0, kEmpty));
+    renamed.apply(engine, 1.0f / 60);
+    engine.frame(1.0 / 60);
+    EXPECT_TRUE(b.isPressed());
+    EXPECT_FALSE(fire->isPressed());
+}
+
+TEST_F(InputMapTest, F2SwitchesToTouchWhereTheMouseIsAFingerAndKeysDoNotMove) {
+    send(mouse(EventType::MouseDown, 0, kEmpty));
+    frame();
+    ASSERT_TRUE(fire->isPressed());
+    send(key(Key::F2, true));
+    send(key(Key::F2, false));
+    frame();
+    EXPECT_EQ(mapper.layout(), Layout::Touch);
+    EXPECT_FALSE(fire->isPressed()) << "switching lets go of what the old layout held";
+
+    send(key(Key::W, true));
+    send(mouse(EventType::MouseDown, 0, kEmpty));
+    frame();
+    EXPECT_EQ(stick->axes(), engine::Vec2(0, 0));
+    const touch::Touch* t = touch::TouchInput::of(engine).find(kMouseFinger);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->position, kEmpty);
+    EXPECT_FALSE(fire->isPressed()) << "a touch on the view is not the fire button";
+
+    send(key(Key::F2, true));
+    frame();
+    EXPECT_EQ(mapper.layout(), Layout::Desktop);
+}
+
+TEST_F(InputMapTest, TouchLayoutFingerOnTheStickMovesIt) {
+    mapper.setLayout(Layout::Touch);
+    const engine::Vec2 centre{260, 240}; // the stick's centre on screen
+    send(mouse(EventType::MouseDown, 0, centre));
+    frame();
+    send(mouse(EventType::MouseMove, 0, centre + engine::Vec2{150, 0}));
+    frame();
+    EXPECT_GT(stick->axisX(), 0.9f);
+    send(mouse(EventType::MouseUp, 0, centre + engine::Vec2{150, 0}));
+    frame();
+    EXPECT_FALSE(stick->isHeld());
+}
+
+TEST_F(InputMapTest, RightDragIsALookTouchNotAButton) {
+    send(mouse(EventType::MouseDown, 1, kEmpty));
+    frame();
+    send(mouse(EventType::MouseMove, 1, kEmpty + engine::Vec2{40, -10}));
+    frame();
+    const touch::Touch* t = touch::TouchInput::of(engine).find(kLookFinger);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->phase, touch::Phase::Moved);
+    EXPECT_EQ(t->deltaPosition, engine::Vec2(40, -10));
+    EXPECT_FALSE(fire->isPressed());
+}
+
+TEST_F(InputMapTest, RightDragBegunOverTheHudLooksFromTheCentreWithoutPressing) {
+    const engine::Vec2 onFire{1660, 240};
+    send(mouse(EventType::MouseDown, 1, onFire));
+    frame();
+    EXPECT_FALSE(fire->isPressed());
+    send(mouse(EventType::MouseMove, 1, onFire + engine::Vec2{-30, 5}));
+    frame();
+    const touch::Touch* t = touch::TouchInput::of(engine).find(kLookFinger);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->position, engine::Vec2(960 - 30, 540 + 5));
+    EXPECT_EQ(t->deltaPosition, engine::Vec2(-30, 5));
+    EXPECT_FALSE(fire->isPressed());
+}
+
+TEST_F(InputMapTest, RightStickDragsALookFingerFromTheCentre) {
+    send(padAxis(PadAxis::RightX, 1.0f));
+    frame();
+    frame();
+    const touch::Touch* t = touch::TouchInput::of(engine).find(kPadLookFinger);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->phase, touch::Phase::Moved);
+    EXPECT_NEAR(t->deltaPosition.x, mapper.padLookSpeed / 60, 1e-3f);
+    EXPECT_GT(t->position.x, 960);
+    EXPECT_EQ(stick->axes(), engine::Vec2(0, 0)) << "looking never moves";
+    send(padAxis(PadAxis::RightX, 0.0f));
+    frame();
+    frame();
+    EXPECT_EQ(touch::TouchInput::of(engine).find(kPadLookFinger), nullptr) << "the finger lifts with the stick";
+}
+
+TEST_F(InputMapTest, GamepadStickTriggerAndDeadZone) {
+    send(padAxis(PadAxis::LeftX, 0.1f)); // inside the dead zone
+    frame();
+    EXPECT_EQ(stick->axes(), engine::Vec2(0, 0));
+    send(padAxis(PadAxis::LeftX, 0.8f));
+    send(padAxis(PadAxis::TriggerRight, 1.0f));
+    frame();
+    EXPECT_NEAR(stick->axisX(), 0.8f, 1e-5f);
+    EXPECT_TRUE(fire->isPressed());
+    mapper.setLayout(Layout::Touch);
+    frame();
+    EXPECT_NEAR(stick->axisX(), 0.8f, 1e-5f) << "the gamepad works in the touch layout too";
+    send(padAxis(PadAxis::TriggerRight, 0.0f));
+    frame();
+    EXPECT_FALSE(fire->isPressed());
+}
+
+TEST_F(InputMapTest, KeysReachRawInputAndF3TogglesTheOverlay) {
+    send(key(Key::F3, true));
+    send(key(Key::K, true));
+    frame();
+    EXPECT_TRUE(input::RawInput::of(engine).getKeyDown(Key::K));
+    EXPECT_TRUE(mapper.overlayToggled());
+    EXPECT_FALSE(mapper.overlayToggled()) << "reported once";
+}
+
+} // namespace
+} // namespace game::test

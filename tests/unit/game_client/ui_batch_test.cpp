@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "apps/game/font.h"
+#include "apps/game/renderer.h"
+#include "apps/game/ui_batch.h"
+#include "hud_fixture.h"
+#include "platform/render/camera.h"
+#include "platform/render/overlays.h"
+#include "platform/render/screen.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/slider.h"
+
+namespace game::test {
+namespace {
+
+struct Bounds {
+    float minX = std::numeric_limits<float>::max(), minY = minX, maxX = -minX, maxY = -minX;
+};
+
+Bounds bounds(const std::vector<UiVertex>& v, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    Bounds b;
+    for (std::size_t i = from; i < std::min(to, v.size()); ++i) {
+        b.minX = std::min(b.minX, v[i].x);
+        b.maxX = std::max(b.maxX, v[i].x);
+        b.minY = std::min(b.minY, v[i].y);
+        b.maxY = std::max(b.maxY, v[i].y);
+    }
+    return b;
+}
+
+const FontAtlas& font() {
+    static FontAtlas atlas = [] {
+        FontAtlas a;
+        std::string error;
+        a.load(findFont("/nonexistent", ""), error);
+        return a;
+    }();
+    return atlas;
+}
+
+class UiBatchTest : public HudFixture {
+protected:
+    // The batch of the whole canvas on a screen of that size.
+    const std::vector<UiVertex>& build(int width, int height) {
+        render::screen(engine) = {width, height};
+        items.clear();
+        ui::EventSystem::of(engine).collectDrawList(items);
+        batch.clear();
+        batch.addDrawList(items);
+        return batch.vertices();
+    }
+    std::vector<ui::DrawItem> items;
+    UiBatch batch{&font()};
+};
+
+TEST_F(UiBatchTest, LayoutScalesWithTheWindowHeight) {
+    // A 200×100 panel anchored to the top-left corner, 40 reference pixels in from each edge.
+    engine::SceneObject& p = panel("Corner", {40, -40}, {200, 100});
+    auto* r = p.getComponent<ui::Rect>();
+    r->setAnchor({0, 1});
+    r->pivot = {0, 1};
+    struct Case {
+        int w, h;
+    };
+    for (const Case c : {Case{1920, 1080}, Case{1280, 720}, Case{2560, 1440}, Case{2400, 1080}, Case{800, 600}}) {
+        const auto& v = build(c.w, c.h);
+        ASSERT_EQ(v.size(), 6u) << c.w << "x" << c.h;
+        const float k = static_cast<float>(c.h) / 1080.0f;
+        const Bounds b = bounds(v);
+        EXPECT_NEAR(b.minX, 40 * k, 0.01f) << c.w << "x" << c.h;
+        EXPECT_NEAR(b.maxX, 240 * k, 0.01f) << c.w << "x" << c.h;
+        EXPECT_NEAR(b.maxY, c.h - 40 * k, 0.01f) << c.w << "x" << c.h;
+        EXPECT_NEAR(b.minY, c.h - 140 * k, 0.01f) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(UiBatchTest, ButtonsShowPressedAndSwitchedOffStates) {
+    ui::Button& b = button("Btn", {0, 0});
+    b.object().getComponent<ui::Panel>()->color = {1, 1, 1, 1};
+    build(1920, 1080);
+    EXPECT_FLOAT_EQ(batch.vertices()[0].r, 1.0f);
+    ASSERT_TRUE(ui::EventSystem::of(engine).pressObject(b.object(), 5));
+    build(1920, 1080);
+    EXPECT_FLOAT_EQ(batch.vertices()[0].r, kPressedTint);
+    EXPECT_FLOAT_EQ(batch.vertices()[0].a, 1.0f);
+    ui::EventSystem::of(engine).releaseObject(b.object(), 5);
+    b.interactable = false;
+    build(1920, 1080);
+    EXPECT_FLOAT_EQ(batch.vertices()[0].r, 1.0f);
+    EXPECT_FLOAT_EQ(batch.vertices()[0].a, kDisabledAlpha);
+}
+
+TEST_F(UiBatchTest, FilledImagesDrawTheirShare) {
+    engine::SceneObject& o = scene->createObject("Bar", canvas);
+    auto& r = o.addComponent<ui::Rect>();
+    r.size = {400, 50};
+    auto& img = o.addComponent<ui::Image>();
+    img.type = ui::ImageType::Filled;
+    struct Case {
+        ui::FillMethod method;
+        float amount;
+        float width, height; // of what is drawn
+    };
+    const Case cases[] = {{ui::FillMethod::Horizontal, 0.25f, 100, 50}, {ui::FillMethod::Vertical, 0.5f, 400, 25},
+                          {ui::FillMethod::Horizontal, 1.0f, 400, 50}, {ui::FillMethod::Radial360, 0.5f, 200, 50}};
+    for (const Case& c : cases) {
+        img.fillMethod = c.method;
+        img.setFillAmount(c.amount);
+        const Bounds b = bounds(build(1920, 1080));
+        EXPECT_NEAR(b.maxX - b.minX, c.width, 0.5f) << static_cast<int>(c.method) << " " << c.amount;
+        EXPECT_NEAR(b.maxY - b.minY, c.height, 0.5f) << static_cast<int>(c.method) << " " << c.amount;
+    }
+    img.setFillAmount(0);
+    EXPECT_TRUE(build(1920, 1080).empty()) << "an empty fill draws nothing";
+}
+
+TEST_F(UiBatchTest, CanvasGroupAlphaMultipliesAndZeroHides) {
+    engine::SceneObject& p = panel("P", {0, 0});
+    p.getComponent<ui::Panel>()->color = {1, 0, 0, 0.8f};
+    auto& group = canvas->addComponent<ui::CanvasGroup>();
+    group.alpha = 0.5f;
+    ASSERT_FALSE(build(1920, 1080).empty());
+    EXPECT_NEAR(batch.vertices()[0].a, 0.4f, 1e-5f);
+    group.alpha = 0;
+    EXPECT_TRUE(build(1920, 1080).empty());
+}
+
+TEST_F(UiBatchTest, TextScalesWithTheScreenAndStaysInItsBox) {
+    if (!font().loaded()) GTEST_SKIP() << "no font";
+    engine::SceneObject& o = scene->createObject("Label", canvas);
+    o.addComponent<ui::Rect>().size = {800, 200};
+    auto& t = o.addComponent<ui::Text>();
+    t.text = "Hello";
+    t.fontSize = 60;
+    float heights[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const int h = i == 0 ? 1080 : 540;
+        const Bounds b = bounds(build(h * 16 / 9, h));
+        ASSERT_EQ(batch.vertices().size(), 5u * 6u) << "one quad per letter";
+        heights[i] = b.maxY - b.minY;
+        const float k = static_cast<float>(h) / 1080.0f;
+        EXPECT_GT(b.minX, (960 - 400) * k);
+        EXPECT_LT(b.maxX, (960 + 400) * k);
+        EXPECT_NEAR((b.minX + b.maxX) / 2, 960 * k * (h == 1080 ? 1.0f : 1.0f), 20 * k) << "centred";
+    }
+    EXPECT_NEAR(heights[1], heights[0] / 2, 1.0f);
+    // Left and right alignment move the text to the box's edges.
+    t.alignment = ui::TextAnchor::MiddleLeft;
+    EXPECT_NEAR(bounds(build(1920, 1080)).minX, 560, 8);
+    t.alignment = ui::TextAnchor::MiddleRight;
+    EXPECT_NEAR(bounds(build(1920, 1080)).maxX, 1360, 8);
+}
+
+TEST_F(UiBatchTest, SliderHandleSitsAtItsValue) {
+    engine::SceneObject& o = scene->createObject("Slider", canvas);
+    o.addComponent<ui::Rect>().size = {600, 60};
+    auto& s = o.addComponent<ui::Slider>();
+    for (float v : {0.0f, 0.3f, 1.0f}) {
+        s.setValueWithoutNotify(v);
+        const auto& verts = build(1920, 1080);
+        // Track, fill (none at 0) and handle, in that order.
+        ASSERT_EQ(verts.size(), v > 0 ? 18u : 12u) << v;
+        const Bounds handle = bounds(verts, verts.size() - 6);
+        EXPECT_NEAR((handle.minX + handle.maxX) / 2, 660 + 600 * v, 0.01f) << v;
+        if (v > 0) {
+            const Bounds fill = bounds(verts, 6, 12);
+            EXPECT_NEAR(fill.maxX - fill.minX, 600 * v, 0.01f) << v;
+        }
+    }
+}
+
+TEST_F(UiBatchTest, HealthBarsSitOverTheirObjectsFilledToTheirFraction) {
+    struct Source : render::HealthBarSource {
+        float f = 0.25f;
+        engine::Vec3 at{0, 0, 10};
+        bool shown = true;
+        float healthFraction() const override { return f; }
+        engine::Vec3 healthBarPosition() const override { return at; }
+        bool healthBarVisible() const override { return shown; }
+    } enemy, behind;
+    behind.at = {0, 0, -10};
+    engine::SceneObject& cam = scene->createObject("Camera");
+    cam.addComponent<render::Camera>();
+    render::Overlays& overlays = render::Overlays::of(engine);
+    overlays.addHealthBar(&enemy);
+    overlays.addHealthBar(&behind);
+    Renderer renderer; // no GL needed for the overlays
+    const Size size{1920, 1080};
+    batch.clear();
+    renderer.addSceneOverlays(engine, size, batch);
+    ASSERT_EQ(batch.vertices().size(), 12u) << "a frame and a fill, only for the one in front";
+    const Bounds fill = bounds(batch.vertices(), 6, 12);
+    EXPECT_NEAR(fill.maxX - fill.minX, overlays.healthBarSize.x * 0.25f, 0.01f);
+    EXPECT_NEAR(fill.minX, 960 - overlays.healthBarSize.x / 2, 0.01f);
+    EXPECT_NEAR(fill.minY, 540, 0.01f);
+    enemy.shown = false;
+    batch.clear();
+    renderer.addSceneOverlays(engine, size, batch);
+    EXPECT_TRUE(batch.vertices().empty());
+    overlays.removeHealthBar(&enemy);
+    overlays.removeHealthBar(&behind);
+}
+
+TEST(FontAtlas, BakesPrintableGlyphsAndScalesThem) {
+    if (!font().loaded()) GTEST_SKIP() << "no font";
+    EXPECT_NEAR(font().measure("WWWW", 40), 2 * font().measure("WW", 40), 1e-3f);
+    EXPECT_NEAR(font().measure("Strike", 80), 2 * font().measure("Strike", 40), 1e-3f);
+    EXPECT_FLOAT_EQ(font().measure("\x01", 40), font().measure("?", 40)) << "unknown characters show as ?";
+    const engine::Vec2 w = font().whiteUv();
+    const auto x = static_cast<std::size_t>(w.x * FontAtlas::kSize), y = static_cast<std::size_t>(w.y * FontAtlas::kSize);
+    EXPECT_EQ(font().pixels()[y * FontAtlas::kSize + x], 255) << "solid shapes sample a covered texel";
+    FontAtlas bad;
+    std::string error;
+    EXPECT_FALSE(bad.load("/nonexistent/font.ttf", error));
+    EXPECT_FALSE(error.empty());
+}
+
+} // namespace
+} // namespace game::test
