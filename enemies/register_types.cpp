@@ -1,6 +1,13 @@
 #include "enemies/register_types.h"
 
+#include "enemies/bullet_normal.h"
 #include "enemies/enemy_base.h"
+#include "enemies/gun_rotationcontroller.h"
+#include "enemies/hit_point.h"
+#include "enemies/ragdol_settings.h"
+#include "enemies/ragdoll_part_script.h"
+#include "enemies/ship_enemy.h"
+#include "enemies/stair_dismount.h"
 #include "enemies/terrorist_controller.h"
 #include "enemies/zone_damage_manager.h"
 
@@ -8,4 +15,11 @@ void registerEnemyTypes() {
     registerEnemyBase();
     registerTerroristController();
     registerZoneDamageManager();
+    registerHitPoint();
+    registerShipEnemy();
+    registerRagdolSettings();
+    registerBulletNormal();
+    registerStairDismount();
+    registerRagdollPartScript();
+    registerGunRotationcontroller();
 }

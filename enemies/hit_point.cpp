@@ -1,0 +1,73 @@
+#include "enemies/hit_point.h"
+
+#include <string>
+
+#include "core/game_controller.h"
+#include "core/game_kit_hooks.h"
+#include "enemies/ship_enemy.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/scene_object.h"
+#include "platform/physics/collider.h"
+
+void HitPoint::ApplyDamage(float weaponDamage, bool isGrenade) {
+    if (isBombDie) return;
+    if (object().compareTag("Head")) {
+        // The weapon routine hands a head hit 100; the head zone decides what a head shot is worth.
+        _Parent->getDamage(Damage, &object(), isGrenade);
+        engine().log().info("Head: " + object().tag());
+        if (GameController::instance && !isGrenade && !playerHoldsKnife(engine())) {
+            GameController::instance->AddHeadShot();
+            engine().log().info("HeadShot");
+        }
+        return;
+    }
+    _Parent->getDamage(weaponDamage, &object(), isGrenade);
+}
+
+void HitPoint::ApplyDamage(bool isGrenade) {
+    _Parent->getDamage(Damage, &object(), isGrenade);
+}
+
+void HitPoint::doDetect(float radius, bool value, bool alertOthers) {
+    canDetectPlayer = value;
+    canAllowAlert = alertOthers;
+    if (auto* sphere = object().getComponent<physics::SphereCollider>()) {
+        sphere->radius = radius;
+        sphere->setEnabled(value);
+    }
+}
+
+void HitPoint::alertOthers(bool value) {
+    canAlertOthers = value;
+}
+
+void HitPoint::onTriggerEnter(physics::Collider& other) {
+    // Without the owner's permission the first entry of anything arms alerting anyway; the levels are
+    // tuned with soldiers that wake their neighbours this way.
+    if (!canAllowAlert) canAlertOthers = true;
+    engine::SceneObject& o = other.object();
+    if (canDetectPlayer && o.compareTag("Player")) {
+        if (_Parent) _Parent->CanAlert(true);
+        return;
+    }
+    if (!_Parent || !_Parent->statusAlert() || !canAlertOthers || !o.compareTag("NPC")) return;
+    auto* neighbour = o.getComponent<HitPoint>();
+    if (neighbour && neighbour->_Parent && !neighbour->_Parent->statusAlert())
+        neighbour->_Parent->CanAlert(true);
+}
+
+void registerHitPoint() {
+    engine::registerType<HitPoint>("HitPoint")
+        .field("canDetectPlayer", &HitPoint::canDetectPlayer)
+        .field("canAllowAlert", &HitPoint::canAllowAlert)
+        .field("canAlertOthers", &HitPoint::canAlertOthers)
+        .field("_Parent", &HitPoint::_Parent)
+        .field("Damage", &HitPoint::Damage)
+        .field("isBombDie", &HitPoint::isBombDie)
+        .op("ApplyDamage", static_cast<void (HitPoint::*)(float, bool)>(&HitPoint::ApplyDamage))
+        .op("ApplyDamage", static_cast<void (HitPoint::*)(bool)>(&HitPoint::ApplyDamage))
+        .op("doDetect", &HitPoint::doDetect)
+        .op("alertOthers", &HitPoint::alertOthers);
+}
