@@ -120,8 +120,16 @@ void Engine::storeService(std::type_index type, void* service, void (*destroy)(v
 
 void Engine::addSystem(Phase phase, System* system, int order) {
     assert(system && "addSystem: null system");
-    auto& list = impl_->systems[static_cast<int>(phase)];
     Impl::SystemEntry e{order, impl_->nextSystemSeq++, system};
+    // Inserting into a list being walked would shift it under the walk (running one system twice).
+    if (impl_->runningSystems > 0)
+        impl_->addedWhileRunning.emplace_back(static_cast<int>(phase), e);
+    else
+        impl_->placeSystem(static_cast<int>(phase), e);
+}
+
+void Engine::Impl::placeSystem(int phase, SystemEntry e) {
+    auto& list = systems[phase];
     auto pos = std::upper_bound(list.begin(), list.end(), e, [](const auto& a, const auto& b) {
         return a.order < b.order || (a.order == b.order && a.seq < b.seq);
     });
@@ -129,6 +137,8 @@ void Engine::addSystem(Phase phase, System* system, int order) {
 }
 
 void Engine::removeSystem(System* system) {
+    for (auto& [phase, e] : impl_->addedWhileRunning)
+        if (e.system == system) e.system = nullptr;
     for (auto& list : impl_->systems) {
         for (auto& e : list)
             if (e.system == system) e.system = nullptr;
@@ -153,9 +163,13 @@ void Engine::Impl::runSystems(Phase phase) {
             log->error("system in phase " + std::to_string(static_cast<int>(phase)) + ": unknown exception");
         }
     }
-    if (--runningSystems == 0)
+    if (--runningSystems == 0) {
         list.erase(std::remove_if(list.begin(), list.end(), [](const auto& e) { return !e.system; }),
                    list.end());
+        for (auto& [p, e] : addedWhileRunning)
+            if (e.system) placeSystem(p, e);
+        addedWhileRunning.clear();
+    }
 }
 
 void Engine::reportError(const Component& c, std::string_view operation, std::string_view what) {
@@ -619,8 +633,9 @@ void Engine::Impl::runDestroys() {
             destroyComponentNow(*c);
     }
     pendingDestroys.clear();
-    for (Scene* s : unloading)
-        eraseScene(*s);
+    // By index: an onDestroy may unload another scene, which joins this pass.
+    for (std::size_t i = 0; i < unloading.size(); ++i)
+        eraseScene(*unloading[i]);
     unloading.clear();
     for (auto& s : scenes)
         if (s->holes_ * 4 > s->objects_.size()) s->compact();
@@ -766,10 +781,16 @@ void Engine::unloadScene(Scene& scene) {
     scene.loaded_ = false;
     if (activeScene_ == &scene) activeScene_ = nullptr;
     if (callbackDepth_ > 0) {
-        // A callback may be running on one of its objects: destroy them in the end-of-frame pass.
-        for (SceneObject* r : scene.roots_)
-            impl_->requestDestroy({r, {}}, 0);
+        // A callback may be running on one of its objects: the end-of-frame pass destroys what is still
+        // in the scene then, so an object kept across scenes later in this frame survives.
         impl_->unloading.push_back(&scene);
+        // As after an immediate unload: new objects go to a scene that stays.
+        if (!activeScene_)
+            for (auto& other : impl_->scenes)
+                if (other->loaded_) {
+                    activeScene_ = other.get();
+                    break;
+                }
         return;
     }
     impl_->eraseScene(scene);

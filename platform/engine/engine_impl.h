@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -108,6 +109,7 @@ struct Engine::Impl {
         System* system; // nullptr once removed
     };
     std::vector<SystemEntry> systems[5];
+    std::vector<std::pair<int, SystemEntry>> addedWhileRunning; // (phase, entry), placed once no walk runs
     uint64_t nextSystemSeq = 1;
     int runningSystems = 0;
 
@@ -151,6 +153,7 @@ struct Engine::Impl {
     void destroyAllIn(Scene& s);
 
     void runSystems(Phase phase);
+    void placeSystem(int phase, SystemEntry e);
 };
 
 // The Impl behind an object's engine.

@@ -568,14 +568,21 @@ SceneObject* SceneBuilder::buildTemplate(const TemplateSource& source, SceneObje
 void SceneBuilder::resolveRefs() {
     auto pending = std::move(impl_->pending);
     impl_->pending.clear();
+    // Built only when an absolute path needs it: a copy made at run time with refs inside itself must
+    // not pay for every root of a crowded scene.
     std::unordered_map<std::string_view, SceneObject*> roots;
-    for (SceneObject* r : impl_->scene.roots())
-        roots.emplace(r->name(), r); // first of each name
+    bool indexed = false;
     for (const PendingRef& p : pending) {
         DecodeContext ctx;
         ctx.self = p.self;
         ctx.scene = &impl_->scene;
-        ctx.rootIndex = &roots;
+        const bool relative = p.path.empty() || p.path.front() == '.' || p.path.front() == '#';
+        if (!relative && !indexed) {
+            for (SceneObject* r : impl_->scene.roots())
+                roots.emplace(r->name(), r); // first of each name
+            indexed = true;
+        }
+        if (indexed) ctx.rootIndex = &roots;
         std::string why;
         if (!p.codec->resolve(p.path, p.target, ctx, why)) impl_->error(p.file, p.line, why);
     }

@@ -344,7 +344,8 @@ void RoutineScheduler::tick() {
         case detail::WaitKind::Continue:
             break;
         }
-        if (due) run(i);
+        // A condition may have stopped this very routine (its owner deactivated): nothing to resume.
+        if (due && entries_[i].root) run(i);
     }
     --busy_;
     compactIfIdle();

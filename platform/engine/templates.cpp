@@ -3,6 +3,7 @@
 #include "platform/engine/templates.h"
 
 #include <exception>
+#include <unordered_set>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/loader.h"
@@ -140,12 +141,14 @@ namespace {
 struct CopyState {
     RefRemap map;
     std::vector<std::pair<Component*, Component*>> components; // original, copy
+    std::unordered_set<const SceneObject*> made;               // copies, when the parent is in the original
     std::string error;
 };
 
 SceneObject& copyTree(SceneObject& from, Scene& scene, SceneObject* parent, CopyState& st) {
     SceneObject& to = scene.createObject(from.name(), parent);
     st.map.add(&from, &to);
+    st.made.insert(&to);
     to.setTag(from.tag());
     to.setLayer(from.layer());
     to.setStatic(from.isStatic());
@@ -171,7 +174,7 @@ SceneObject& copyTree(SceneObject& from, Scene& scene, SceneObject* parent, Copy
     // Children may be added by a component's code meanwhile: copy the list first.
     std::vector<SceneObject*> children = from.children();
     for (SceneObject* ch : children)
-        copyTree(*ch, scene, &to, st);
+        if (!st.made.count(ch)) copyTree(*ch, scene, &to, st); // a copy placed under its own original
     return to;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/engine/registry.h"
 #include "platform/engine/routine.h"
@@ -72,6 +73,37 @@ TEST_F(Frame, SystemsInOnePhaseRunByOrderThenAddOrder) {
     engine.addSystem(Engine::Phase::Input, &c, 5);
     frames(1);
     EXPECT_THAT(take(), ElementsAre("b", "a", "c"));
+}
+
+// Adds another system to its own phase the first time it runs.
+struct AddingSystem : PhaseSystem {
+    AddingSystem(Calls& c, int order) : PhaseSystem(c, "adder"), order(order) {}
+    void run(Engine& e, Engine::Phase phase) override {
+        PhaseSystem::run(e, phase);
+        if (std::exchange(pending, false)) e.addSystem(phase, &late, order);
+    }
+    bool pending = true;
+    int order;
+    PhaseSystem late{*calls, "late"};
+};
+
+TEST_F(Frame, ASystemAddedWhileItsPhaseRunsJoinsOnTheNextRunInItsPlace) {
+    for (int order : {-1, 9}) { // before and after the adding one
+        PhaseSystem first(calls, "first");
+        AddingSystem adder(calls, order);
+        engine.addSystem(Engine::Phase::Input, &first, 0);
+        engine.addSystem(Engine::Phase::Input, &adder, 5);
+        frames(1);
+        EXPECT_THAT(take(), ElementsAre("first", "adder")) << order;
+        frames(1);
+        if (order < 5)
+            EXPECT_THAT(take(), ElementsAre("late", "first", "adder"));
+        else
+            EXPECT_THAT(take(), ElementsAre("first", "adder", "late"));
+        engine.removeSystem(&first);
+        engine.removeSystem(&adder);
+        engine.removeSystem(&adder.late);
+    }
 }
 
 TEST_F(Frame, TimeAccumulatesScaledAndUnscaled) {

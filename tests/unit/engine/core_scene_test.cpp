@@ -118,6 +118,67 @@ TEST_F(Scenes, UnloadFromInsideACallbackWaitsForTheEndOfTheFrame) {
     EXPECT_TRUE(engine.scenes().empty());
 }
 
+TEST_F(Scenes, AnObjectKeptAfterAnUnloadInTheSameCallbackSurvivesIt) {
+    SceneObject& player = make("Player");
+    engine::Ref<SceneObject> kept(&player);
+    probe(player, "player");
+    Probe& p = probe(make("Door"), "door");
+    p.react = [&](Probe&, std::string_view hook) {
+        if (hook != "update") return;
+        engine.unloadScene(scene);
+        engine.keepAcrossScenes(player);
+    };
+    take();
+    frames(1);
+    EXPECT_THAT(take(),
+                ElementsAre("player.start", "door.start", "player.update", "door.update", "player.lateUpdate",
+                            "door.lateUpdate", "door.onDisable", "door.onDestroy"));
+    ASSERT_TRUE(kept) << "kept across scenes before the end of the frame";
+    EXPECT_EQ(engine.findByPath("Player"), kept.get());
+    EXPECT_FALSE(kept->destroyPending());
+    frames(1);
+    EXPECT_THAT(take(), ElementsAre("player.update", "player.lateUpdate"));
+}
+
+TEST_F(Scenes, ASceneUnloadedFromAnOnDestroyOfAnUnloadingSceneGoesInTheSamePass) {
+    engine::Scene& hud = engine.createScene("Hud");
+    probe(hud.createObject("Bar"), "bar");
+    Probe& p = probe(make("Level"), "level");
+    p.react = [&](Probe&, std::string_view hook) {
+        if (hook == "update") engine.unloadScene(scene);
+        if (hook == "onDestroy") engine.unloadScene(hud); // the level takes its HUD with it
+    };
+    take();
+    frames(1);
+    EXPECT_THAT(take(), ElementsAre("bar.start", "level.start", "bar.update", "level.update",
+                                    "bar.lateUpdate", "level.lateUpdate", "level.onDisable",
+                                    "level.onDestroy", "bar.onDisable", "bar.onDestroy"));
+    EXPECT_TRUE(engine.scenes().empty());
+    frames(1);
+    EXPECT_TRUE(take().empty()) << "nothing of the unloaded HUD still runs";
+}
+
+TEST_F(Scenes, UnloadingTheActiveSceneHandsOverToAnotherLoadedOneAtOnceEvenInsideACallback) {
+    for (bool insideCallback : {false, true}) {
+        engine::Scene& level = engine.createScene(insideCallback ? "Level2" : "Level1");
+        engine.setActiveScene(&level);
+        engine::Scene* seen = &level;
+        if (insideCallback) {
+            Probe& p = probe(level.createObject("Exit"), "exit");
+            p.react = [&](Probe&, std::string_view hook) {
+                if (hook != "update") return;
+                engine.unloadScene(level);
+                seen = engine.activeScene();
+            };
+            frames(1);
+        } else {
+            engine.unloadScene(level);
+            seen = engine.activeScene();
+        }
+        EXPECT_EQ(seen, &scene) << (insideCallback ? "inside" : "outside") << " a callback";
+    }
+}
+
 struct Counter {
     explicit Counter(int* d) : destroyed(d) {}
     ~Counter() { ++*destroyed; }

@@ -2,6 +2,8 @@
 // with overrides (also through a nested template), and copies made at run time.
 #include "tests/unit/engine/loader_fixture.h"
 
+#include "tests/support/alloc_counter.h"
+
 namespace reflect {
 namespace {
 
@@ -191,6 +193,58 @@ TEST_F(LoaderBuildTest, CopyingALiveObjectRemapsRefsInsideAndKeepsRefsOutside) {
     EXPECT_EQ(body.other.get(), &barrel);
     EXPECT_EQ(gun.peer.get(), &body);
     EXPECT_EQ(copy->transform().position(), Vec3(0, 5, 0));
+}
+
+TEST_F(LoaderBuildTest, CopyingALiveObjectUnderItselfCopiesOnlyTheOriginalTree) {
+    // The copy goes under the original itself or under one of its own children.
+    for (const char* parentPath : {"Tank", "Tank/Turret"}) {
+        SceneObject& root = make("Tank");
+        SceneObject& turret = make("Turret", &root);
+        turret.addComponent<Marker>();
+        SceneObject* parent = engine.findByPath(parentPath);
+        ASSERT_NE(parent, nullptr);
+        std::string error;
+        SceneObject* copy = engine::instantiate(root, Vec3(0), engine::kIdentity, parent, &error);
+        ASSERT_NE(copy, nullptr) << error;
+        EXPECT_EQ(copy->parent(), parent) << parentPath;
+        ASSERT_EQ(copy->children().size(), 1u) << parentPath;
+        SceneObject* cTurret = copy->children()[0];
+        EXPECT_EQ(cTurret->name(), "Turret");
+        EXPECT_NE(cTurret->getComponent<Marker>(), nullptr);
+        EXPECT_TRUE(cTurret->children().empty()) << parentPath << ": the copy must not copy itself";
+        engine.destroyImmediate(root);
+    }
+}
+
+TEST_F(LoaderBuildTest, InstantiatingATemplateCostsTheSameHoweverManyRootsTheSceneHas) {
+    long counts[2] = {};
+    const int rootCounts[2] = {8, 1000};
+    for (int k = 0; k < 2; ++k) {
+        engine::Engine e; // the same history for both, but for the number of roots
+        e.log().setEcho(false);
+        engine::templateLibrary(e).setContentRoot(contentDir());
+        engine::Scene& crowd = e.createScene("Crowd");
+        for (int i = 0; i < rootCounts[k]; ++i)
+            crowd.createObject("Bullet" + std::to_string(i));
+        std::string error;
+        ASSERT_NE(engine::instantiate(e, TemplateRef{"enemies/patrol"}, Vec3(0), engine::kIdentity, nullptr,
+                                      &error),
+                  nullptr)
+            << error;                                     // reads the template and sizes the tables once
+        SceneObject& spare = crowd.createObject("Spare"); // freed slots, so the measured copy needs none new
+        for (int i = 0; i < 10; ++i)
+            spare.addComponent<Marker>();
+        e.destroyImmediate(spare);
+        journal().clear();
+        journal().reserve(64);
+        testsupport::AllocationCounter counter;
+        SceneObject* copy = engine::instantiate(e, TemplateRef{"enemies/patrol"}, Vec3(0), engine::kIdentity,
+                                                nullptr, &error);
+        counts[k] = counter.count();
+        ASSERT_NE(copy, nullptr) << error;
+        EXPECT_EQ(copy->getComponent<Probe>()->other.get(), copy->find("Gun/Muzzle"));
+    }
+    EXPECT_EQ(counts[1], counts[0]) << "work for every root of the scene on each copy";
 }
 
 TEST_F(LoaderBuildTest, AModulesObjectKeyIsHandedItsValue) {

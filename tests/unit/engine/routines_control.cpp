@@ -166,6 +166,17 @@ Routine foreverWithChild(int* destroyed) {
     co_await forever(destroyed);
 }
 
+// Waits on a condition that stops its own owner's routines (as deactivating the owner's object does) and
+// then reports itself met.
+Routine untilOwnerStopped(RoutineScheduler* s, const void* owner, Log* log, int* destroyed) {
+    Guard g(destroyed);
+    co_await engine::waitUntil([&] {
+        s->stopOwner(owner);
+        return true;
+    });
+    log->push_back("resumed after being stopped");
+}
+
 } // namespace
 
 TEST_F(RoutinesTest, ChildRunsAtOnceAndParentGoesOnInTheTickTheChildEnds) {
@@ -321,6 +332,18 @@ TEST_F(RoutinesTest, StopOwnerFromInsideStopsItselfAndItsSiblings) {
     EXPECT_EQ(destroyed, 2);
     EXPECT_EQ(sched.count(&ownerA), 0u);
     EXPECT_EQ(log, (Log{"b+", "b+"})) << "a stopped routine must not start the child it awaits";
+}
+
+TEST_F(RoutinesTest, ConditionThatStopsItsOwnRoutineEndsItWithoutResuming) {
+    sched.start(untilOwnerStopped(&sched, &ownerA, &log, &destroyed), &ownerA);
+    sched.start(tagEachFrame(&log, "b", 2), &ownerB);
+    log.clear();
+    frame();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(sched.count(&ownerA), 0u);
+    EXPECT_EQ(log, (Log{"b+"})) << "the stopped routine is not resumed; the walk goes on";
+    frame();
+    EXPECT_EQ(log, (Log{"b+", "b+"}));
 }
 
 TEST_F(RoutinesTest, DestructorsOfAStoppedFrameMayStartAndStopRoutines) {
