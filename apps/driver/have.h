@@ -3,6 +3,9 @@
 // the driver needs is not written yet counts as missing too.
 #pragma once
 
+#ifndef SP_HAVE_CONTENT
+#define SP_HAVE_CONTENT 0
+#endif
 #ifndef SP_HAVE_PREFS
 #define SP_HAVE_PREFS 0
 #endif

@@ -2,6 +2,16 @@
 
 #include "apps/driver/have.h"
 
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_manager.h"
+#if SP_HAVE_CONTENT
+#include "platform/content/content.h"
+#endif
+
 #if SP_HAVE_TOUCH
 #include "platform/touch/joystick.h"
 #endif
@@ -95,6 +105,23 @@ std::vector<std::string_view> linkedModules() {
     SP_LINKED(SP_HAVE_GAME_TYPES, "game")
 #undef SP_LINKED
     return out;
+}
+
+} // namespace driver
+
+namespace driver {
+
+void installContent(engine::Engine& e, const std::filesystem::path& content, const std::filesystem::path& cacheDir) {
+    engine::SceneManager::install(e).setContentRoot(content); // a missing build list is logged; boot says so
+#if SP_HAVE_CONTENT
+    std::vector<std::string> errors; // loadAssets also writes each one to the log
+    content::loadAssets(e, content, errors);
+#endif
+#if SP_HAVE_NAVIGATION
+    nav::install(e, cacheDir / "navmesh");
+#else
+    (void)cacheDir;
+#endif
 }
 
 } // namespace driver

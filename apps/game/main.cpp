@@ -92,7 +92,7 @@ Settings installServices(engine::Engine& e, game::Backend& backend, const game::
     if (o.fresh) e.setService(prefs::Store::openInMemory());
     else e.setService(prefs::Store::open(dataDir / "prefs.db", [&e](std::string_view line) { e.log().error(line); }));
 #endif
-    engine::SceneManager::install(e).setContentRoot(content);
+    driver::installContent(e, content, dataDir);
 #if SP_HAVE_APP
     app::Options appOptions;
     appOptions.contentDir = content;

@@ -49,9 +49,6 @@
 #if SP_HAVE_INPUT
 #include "platform/input/raw_input.h"
 #endif
-#if SP_HAVE_NAVIGATION
-#include "platform/navigation/nav_system.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -159,7 +156,7 @@ void installServices(engine::Engine& e, const sim::Options& o, const fs::path& d
             prefs::Store::open(dataDir / "prefs.db", [&e](std::string_view line) { e.log().error(line); }));
     }
 #endif
-    engine::SceneManager::install(e).setContentRoot(content); // a missing build list is logged; boot says so
+    driver::installContent(e, content, dataDir);
 #if SP_HAVE_APP
     app::Options appOptions;
     appOptions.contentDir = content;
@@ -183,9 +180,6 @@ void installServices(engine::Engine& e, const sim::Options& o, const fs::path& d
 #endif
 #if SP_HAVE_AUDIO
     audio::Audio::install(e, std::make_unique<audio::NullBackend>());
-#endif
-#if SP_HAVE_NAVIGATION
-    nav::install(e, dataDir); // baked navmeshes are cached next to the preferences
 #endif
 #if SP_HAVE_INPUT
     input::RawInput::of(e);

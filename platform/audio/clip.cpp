@@ -30,6 +30,8 @@ bool number(const Value& v, std::string_view key, float& out, float min, std::st
     return true;
 }
 
+double extent(const Recipe& r);
+
 } // namespace
 
 bool parseRecipe(const Value& v, std::string_view file, Recipe& r, std::string& error) {
@@ -74,6 +76,10 @@ bool parseRecipe(const Value& v, std::string_view file, Recipe& r, std::string& 
         return fail(file, v, "a recipe needs a \"tone\", \"noise\": true or \"parts\"", error);
     }
     if (r.seconds <= 0 && r.parts.empty()) return fail(file, v, "\"seconds\" must be above 0", error);
+    // Rendering allocates the whole clip at once, so a content file must not be able to ask for hours.
+    if (extent(r) > kMaxClipSeconds)
+        return fail(file, v, "a clip may last at most " + std::to_string(static_cast<int>(kMaxClipSeconds)) +
+                                 " seconds", error);
     return true;
 }
 

@@ -23,6 +23,8 @@ enum class Wave { Sine, Square, Saw, Triangle };
 
 // One sound: a tone (optionally sweeping), noise, or both, under an attack / exponential decay /
 // release envelope. Parts are mixed, each starting `at` seconds in.
+inline constexpr double kMaxClipSeconds = 120.0; // longest clip a recipe may render (music loops included)
+
 struct Recipe {
     float tone = 0;     // start frequency in Hz; 0 = no tone
     float toneEnd = -1; // frequency at the end ("to"); -1 = same as tone

@@ -283,8 +283,10 @@ class DriverTest(unittest.TestCase):
         out = result.stdout.decode()
         self.assertIn("autoplay bot is not available yet", out)
         statuses = [json.loads(l) for l in out.splitlines() if l.startswith("{") and '"status' in l]
-        self.assertEqual([s["frame"] % 60 for s in statuses], [0, 0, 0])
         self.assertGreaterEqual(len(statuses), 3)
+        # Booting takes a few frames of its own; each demo round then advances one second.
+        frames = [s["frame"] for s in statuses]
+        self.assertEqual([b - a for a, b in zip(frames, frames[1:])], [60] * (len(frames) - 1))
 
 
 def main():

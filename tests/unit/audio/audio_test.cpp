@@ -162,6 +162,8 @@ TEST(AudioRecipe, BadRecipesNameTheirLine) {
         {"{ \"a\": {\n \"tone\": 100, \"wave\": \"pulse\" } }", 2, "\"wave\" must be"},
         {"{ \"a\": { \"tone\": 100,\n \"secs\": 1 } }", 2, "unknown recipe key \"secs\""},
         {"{ \"a\": { \"tone\": 100,\n \"seconds\": -1 } }", 2, "\"seconds\" must be"},
+        {"{ \"a\":\n { \"tone\": 100, \"seconds\": 1e9 } }", 2, "at most 120 seconds"},
+        {"{ \"a\": { \"parts\": [\n { \"tone\": 100, \"seconds\": 1, \"at\": 200 } ] } }", 2, "at most 120"},
     };
     for (const auto& c : cases) {
         audio::ClipLibrary lib;
