@@ -8,6 +8,9 @@
 // A frame is never destroyed while it runs: stop() on a running chain only marks it and the resume loop
 // destroys it once it has suspended. Entries are walked by index and compacted only when nothing holds
 // an index (busy_ == 0), so starting or stopping routines from inside routines is safe.
+//
+// Each owner's live routines are also linked in start order, with their count, in a small owner table:
+// deactivating or destroying a component without routines costs a lookup, one with k routines O(k).
 #include "platform/engine/routine.h"
 
 #include <algorithm>
@@ -145,7 +148,10 @@ void WaitSeconds::await_suspend(detail::RoutineCoro h) const noexcept {
     detail::WaitState& w = h.promise().root_->wait_;
     w.kind = realtime_ ? detail::WaitKind::Realtime : detail::WaitKind::Time;
     w.frame = c.frame + 1;
-    w.until = (realtime_ ? c.realtime : c.time) + seconds_;
+    // A NaN length (a delay computed from bad data) would never compare as reached: treat it, and a
+    // negative one, as 0. Infinity waits for ever, on purpose.
+    const double seconds = seconds_ > 0 ? seconds_ : 0.0;
+    w.until = (realtime_ ? c.realtime : c.time) + seconds;
 }
 
 void NextFrame::await_suspend(detail::RoutineCoro h) const noexcept {
@@ -156,6 +162,58 @@ void NextFrame::await_suspend(detail::RoutineCoro h) const noexcept {
 
 RoutineScheduler::RoutineScheduler(const RoutineClock& clock) : clock_(clock) {}
 
+inline std::size_t RoutineScheduler::homeOf(const void* owner) const {
+    // Fibonacci hashing: owners are pointers, whose low bits are alignment.
+    const auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(owner)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & (owners_.size() - 1);
+}
+
+// findOwner, link and retire are inlined: every start and stop goes through them.
+[[gnu::always_inline]] inline RoutineScheduler::OwnerSlot* RoutineScheduler::findOwner(const void* owner) {
+    if (ownerCount_ == 0) return nullptr;
+    const std::size_t mask = owners_.size() - 1;
+    for (std::size_t i = homeOf(owner);; i = (i + 1) & mask) {
+        OwnerSlot& s = owners_[i];
+        if (s.count == 0) return nullptr;
+        if (s.owner == owner) return &s;
+    }
+}
+
+const RoutineScheduler::OwnerSlot* RoutineScheduler::findOwner(const void* owner) const {
+    return const_cast<RoutineScheduler*>(this)->findOwner(owner);
+}
+
+[[gnu::always_inline]] inline void RoutineScheduler::link(std::size_t index) {
+    Entry& e = entries_[index];
+    OwnerSlot& s = addOwner(e.owner);
+    const auto i = static_cast<uint32_t>(index);
+    e.prevOfOwner = s.tail;
+    e.nextOfOwner = kNoEntry;
+    if (s.tail != kNoEntry)
+        entries_[s.tail].nextOfOwner = i;
+    else
+        s.head = i;
+    s.tail = i;
+    ++s.count;
+}
+
+[[gnu::always_inline]] inline void RoutineScheduler::retire(std::size_t index) {
+    Entry& e = entries_[index];
+    OwnerSlot* s = findOwner(e.owner);
+    assert(s && s->count > 0 && "a live routine missing from its owner's list");
+    if (e.prevOfOwner != kNoEntry)
+        entries_[e.prevOfOwner].nextOfOwner = e.nextOfOwner;
+    else
+        s->head = e.nextOfOwner;
+    if (e.nextOfOwner != kNoEntry)
+        entries_[e.nextOfOwner].prevOfOwner = e.prevOfOwner;
+    else
+        s->tail = e.prevOfOwner;
+    e.prevOfOwner = e.nextOfOwner = kNoEntry;
+    if (--s->count == 0) removeOwner(static_cast<std::size_t>(s - owners_.data()));
+    --live_;
+}
+
 RoutineScheduler::~RoutineScheduler() {
     assert(busy_ == 0 && "RoutineScheduler destroyed from inside one of its routines? Defer it to the end "
                          "of the frame");
@@ -163,7 +221,9 @@ RoutineScheduler::~RoutineScheduler() {
     ++busy_; // a frame's locals may call stop(): keep the indices still
     // Destroy in start order; a frame's locals may call stop() on entries still here, which is harmless.
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (detail::RoutineCoro root = std::exchange(entries_[i].root, {})) root.destroy();
+        if (!entries_[i].root) continue;
+        if (!entries_[i].root.promise().stopped_) retire(i);
+        std::exchange(entries_[i].root, {}).destroy();
     }
 }
 
@@ -180,7 +240,9 @@ RoutineHandle RoutineScheduler::start(Routine r, const void* owner, std::string 
     p.leaf_ = coro;
     p.wait_.kind = detail::WaitKind::Continue;
     const uint64_t id = nextId_++;
+    assert(entries_.size() < kNoEntry);
     entries_.push_back(Entry{id, owner, std::move(name), coro});
+    link(entries_.size() - 1);
     ++live_;
     ++busy_;
     run(entries_.size() - 1);
@@ -204,9 +266,9 @@ void RoutineScheduler::run(std::size_t index) {
 
 void RoutineScheduler::end(std::size_t index) {
     Entry& e = entries_[index];
+    detail::RoutinePromise& p = e.root.promise();
+    if (!p.stopped_) retire(index); // ended by itself (or by an exception)
     detail::RoutineCoro root = std::exchange(e.root, {});
-    detail::RoutinePromise& p = root.promise();
-    if (!p.stopped_) --live_;
     ++dead_;
     std::string what;
     const bool failed = p.error_ && !p.stopped_;
@@ -242,15 +304,10 @@ void RoutineScheduler::stopAt(std::size_t index) {
     if (!root) return;
     detail::RoutinePromise& p = root.promise();
     if (p.stopped_) return;
-    if (p.running_) {
-        // Destroyed by run() once it suspends.
-        p.stopped_ = true;
-        --live_;
-        return;
-    }
     p.stopped_ = true;
-    --live_;
-    end(index);
+    retire(index);
+    // A running chain is destroyed by run() once it suspends.
+    if (!p.running_) end(index);
 }
 
 RoutineScheduler::Entry* RoutineScheduler::find(uint64_t id) {
@@ -282,22 +339,31 @@ void RoutineScheduler::stop(RoutineHandle h) {
 }
 
 void RoutineScheduler::stop(const void* owner, std::string_view name) {
+    const OwnerSlot* slot = findOwner(owner);
+    if (!slot) return;
     ++busy_;
-    // Entries started meanwhile (by a destroyed frame's locals) are new routines: leave them.
-    const std::size_t n = entries_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (entries_[i].root && entries_[i].owner == owner && entries_[i].name == name) stopAt(i);
+    // Picked first: a stopped frame's destructors may change the list. Routines they start are new ones
+    // and stay; those they stop are skipped by stopAt. Nested calls push above our range and pop it again.
+    const std::size_t base = stopping_.size();
+    for (uint32_t i = slot->head; i != kNoEntry; i = entries_[i].nextOfOwner) {
+        if (entries_[i].name == name) stopping_.push_back(i);
     }
+    const std::size_t top = stopping_.size();
+    for (std::size_t k = base; k < top; ++k)
+        stopAt(stopping_[k]);
+    stopping_.resize(base);
     --busy_;
     compactIfIdle();
 }
 
 void RoutineScheduler::stopOwner(const void* owner) {
+    if (!findOwner(owner)) return;
     ++busy_;
+    // Each stop takes the head off the list, and the list is in start order: routines started meanwhile
+    // (by a destroyed frame's locals) sit at n or later and are new ones, left running.
     const std::size_t n = entries_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (entries_[i].root && entries_[i].owner == owner) stopAt(i);
-    }
+    for (const OwnerSlot* slot = findOwner(owner); slot && slot->head < n; slot = findOwner(owner))
+        stopAt(slot->head);
     --busy_;
     compactIfIdle();
 }
@@ -308,11 +374,8 @@ bool RoutineScheduler::isRunning(RoutineHandle h) const {
 }
 
 std::size_t RoutineScheduler::count(const void* owner) const {
-    std::size_t n = 0;
-    for (const Entry& e : entries_) {
-        n += e.owner == owner && e.root && !e.root.promise().stopped_;
-    }
-    return n;
+    const OwnerSlot* slot = findOwner(owner);
+    return slot ? slot->count : 0;
 }
 
 void RoutineScheduler::tick() {
@@ -355,8 +418,74 @@ void RoutineScheduler::compactIfIdle() {
     // Only when nothing holds an index, and only once half the table has ended, so a pass costs O(1) per
     // ended routine; until then the walk skips ended entries with one test.
     if (busy_ != 0 || dead_ == 0 || dead_ * 2 < entries_.size()) return;
-    std::erase_if(entries_, [](const Entry& e) { return !e.root; });
+    // Kept entries keep their order, so each owner's list stays in start order; its links are renumbered
+    // as the entries move: a moved entry's predecessor has moved already, its successor not yet.
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < entries_.size(); ++r) {
+        if (!entries_[r].root) continue;
+        if (w != r) {
+            entries_[w] = std::move(entries_[r]);
+            Entry& e = entries_[w];
+            // With nothing running, every entry still holding a frame is live, hence linked.
+            assert(!e.root.promise().stopped_);
+            const auto to = static_cast<uint32_t>(w);
+            const uint32_t prev = e.prevOfOwner, next = e.nextOfOwner;
+            OwnerSlot* slot = (prev == kNoEntry || next == kNoEntry) ? findOwner(e.owner) : nullptr;
+            if (prev != kNoEntry)
+                entries_[prev].nextOfOwner = to;
+            else
+                slot->head = to;
+            if (next != kNoEntry)
+                entries_[next].prevOfOwner = to;
+            else
+                slot->tail = to;
+        }
+        ++w;
+    }
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(w), entries_.end());
     dead_ = 0;
 }
+
+void RoutineScheduler::growOwners() {
+    std::vector<OwnerSlot> old(owners_.empty() ? 16 : owners_.size() * 2);
+    old.swap(owners_);
+    const std::size_t mask = owners_.size() - 1;
+    for (const OwnerSlot& s : old) {
+        if (s.count == 0) continue;
+        std::size_t i = homeOf(s.owner);
+        while (owners_[i].count != 0)
+            i = (i + 1) & mask;
+        owners_[i] = s;
+    }
+}
+
+RoutineScheduler::OwnerSlot& RoutineScheduler::addOwner(const void* owner) {
+    if (OwnerSlot* s = findOwner(owner)) return *s;
+    if ((ownerCount_ + 1) * 2 > owners_.size()) growOwners();
+    const std::size_t mask = owners_.size() - 1;
+    std::size_t i = homeOf(owner);
+    while (owners_[i].count != 0)
+        i = (i + 1) & mask;
+    ++ownerCount_;
+    owners_[i] = OwnerSlot{owner, 0, kNoEntry, kNoEntry};
+    return owners_[i];
+}
+
+void RoutineScheduler::removeOwner(std::size_t hole) {
+    // Backward-shift deletion: pull later slots of the probe run into the hole, so no tombstones pile up.
+    const std::size_t mask = owners_.size() - 1;
+    for (std::size_t j = (hole + 1) & mask; owners_[j].count != 0; j = (j + 1) & mask) {
+        const std::size_t home = homeOf(owners_[j].owner);
+        // j may fill the hole unless its home lies cyclically in (hole, j].
+        const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (stays) continue;
+        owners_[hole] = owners_[j];
+        hole = j;
+    }
+    owners_[hole] = OwnerSlot{};
+    --ownerCount_;
+}
+
+
 
 } // namespace engine

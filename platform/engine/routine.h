@@ -279,13 +279,13 @@ public:
     RoutineHandle start(Routine r, const void* owner, std::string name = {});
     // Stops a routine (and the children it awaits); a no-op once it has ended.
     void stop(RoutineHandle h);
-    // Stops every routine of owner started under name.
+    // Stops every routine of owner started under name; O(owner's routines).
     void stop(const void* owner, std::string_view name);
-    // Stops every routine of owner.
+    // Stops every routine of owner; O(1) for an owner without routines, O(its routines) otherwise.
     void stopOwner(const void* owner);
     // True from start until the routine ends or is stopped.
     bool isRunning(RoutineHandle h) const;
-    // Routines of owner still running.
+    // Routines of owner still running; O(1).
     std::size_t count(const void* owner) const;
     // Routines still running.
     std::size_t size() const { return live_; }
@@ -295,11 +295,24 @@ public:
     const RoutineClock& clock() const { return clock_; }
 
 private:
+    static constexpr uint32_t kNoEntry = ~uint32_t(0);
     struct Entry {
         uint64_t id;
         const void* owner;
         std::string name;
         detail::RoutineCoro root; // null once ended
+        // The owner's live routines form a list through entries_, in start order, so stopping an owner
+        // touches only its own routines.
+        uint32_t prevOfOwner = kNoEntry;
+        uint32_t nextOfOwner = kNoEntry;
+    };
+    // An owner with live routines: their number and list. Open addressing with linear probing, so an owner
+    // without routines is found absent in O(1) and, once grown, the table allocates nothing.
+    struct OwnerSlot {
+        const void* owner = nullptr;
+        uint32_t count = 0; // 0: free slot
+        uint32_t head = kNoEntry;
+        uint32_t tail = kNoEntry;
     };
     void run(std::size_t index);
     void end(std::size_t index);
@@ -307,9 +320,20 @@ private:
     Entry* find(uint64_t id);
     const Entry* find(uint64_t id) const;
     void compactIfIdle();
+    std::size_t homeOf(const void* owner) const;
+    OwnerSlot* findOwner(const void* owner);
+    const OwnerSlot* findOwner(const void* owner) const;
+    OwnerSlot& addOwner(const void* owner);
+    void removeOwner(std::size_t slot);
+    void growOwners();
+    void link(std::size_t index);
+    void retire(std::size_t index); // the entry stops being live: off its owner's list, out of live_
 
     const RoutineClock& clock_;
     std::vector<Entry> entries_; // in start order, so ids ascend
+    std::vector<OwnerSlot> owners_; // size 0 or a power of two, at most half full
+    std::size_t ownerCount_ = 0;
+    std::vector<uint32_t> stopping_; // indices picked by stop(owner, name); a stack, as stops nest
     ErrorSink sink_;
     uint64_t nextId_ = 1;
     std::size_t live_ = 0; // entries neither ended nor marked stopped

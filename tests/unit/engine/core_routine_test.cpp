@@ -145,3 +145,54 @@ TEST_F(Routines, StartingOnAnInactiveObjectIsRefused) {
 }
 
 } // namespace
+
+TEST_F(Routines, DeactivatingOrDestroyingObjectsStopsOnlyTheirOwnRoutines) {
+    constexpr int kOthers = 5;
+    std::vector<Runner*> others;
+    int otherTicks[kOthers] = {};
+    bool otherGone[kOthers] = {};
+    (void)runner.startRoutine(runner.count(&ticks, &frameGone));
+    for (int i = 0; i < kOthers; ++i) {
+        others.push_back(&make("O" + std::to_string(i)).addComponent<Runner>());
+        (void)others.back()->startRoutine(others.back()->count(&otherTicks[i], &otherGone[i]));
+    }
+    bool secondGone = false;
+    int secondTicks = 0;
+    (void)runner.startRoutine(runner.count(&secondTicks, &secondGone)); // after the others in start order
+    std::vector<SceneObject*> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.push_back(&make("idle"));
+        idle.back()->addComponent<Runner>();
+    }
+    frames(1);
+    ASSERT_EQ(engine.routines().size(), 2u + kOthers);
+
+    for (SceneObject* o : idle) // owning nothing: nothing stops
+        o->setActive(false);
+    EXPECT_EQ(engine.routines().size(), 2u + kOthers);
+    others[1]->object().setActive(false);
+    engine.destroy(others[3]->object());
+    frames(1);
+    EXPECT_TRUE(otherGone[1]);
+    EXPECT_TRUE(otherGone[3]);
+    EXPECT_EQ(otherTicks[1], 1);
+    EXPECT_EQ(otherTicks[3], 2) << "a destroyed object's routines run to the end of that frame";
+    EXPECT_EQ(engine.routines().count(others[1]), 0u);
+    EXPECT_EQ(running(), 2u);
+    EXPECT_EQ(engine.routines().size(), 2u + kOthers - 2);
+
+    runner.object().setActive(false);
+    EXPECT_TRUE(frameGone);
+    EXPECT_TRUE(secondGone);
+    EXPECT_EQ(running(), 0u);
+    frames(1);
+    for (int i : {0, 2, 4}) {
+        EXPECT_FALSE(otherGone[i]) << i;
+        EXPECT_EQ(otherTicks[i], 3) << i;
+    }
+    EXPECT_EQ(engine.routines().size(), 3u);
+    for (int i : {0, 2, 4}) // stopped here: their frames point at this test's locals
+        others[i]->object().setActive(false);
+    EXPECT_TRUE(otherGone[0] && otherGone[2] && otherGone[4]);
+    EXPECT_EQ(engine.routines().size(), 0u);
+}

@@ -2,6 +2,8 @@
 #include "tests/unit/engine/routines_fixture.h"
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <stdexcept>
 
 using engine::Routine;
@@ -175,6 +177,20 @@ Routine untilOwnerStopped(RoutineScheduler* s, const void* owner, Log* log, int*
         return true;
     });
     log->push_back("resumed after being stopped");
+}
+
+// After a frame, starts a sibling of the same owner from inside the tick, then waits for ever.
+Routine startSiblingThenWait(RoutineScheduler* s, const void* owner, int* destroyed) {
+    Guard g(destroyed);
+    co_await engine::nextFrame();
+    s->start(forever(destroyed), owner, "sibling");
+    for (;;)
+        co_await engine::nextFrame();
+}
+
+Routine liveFrames(int frames) {
+    for (int i = 0; i < frames; ++i)
+        co_await engine::nextFrame();
 }
 
 } // namespace
@@ -442,4 +458,104 @@ TEST_F(RoutinesTest, DestroyingTheSchedulerDestroysEverySuspendedFrame) {
     EXPECT_EQ(destroyed, 4);
     EXPECT_EQ(meddlerDestroyed, 1);
     EXPECT_TRUE(log.empty()) << "nothing starts while the scheduler is going away";
+}
+
+TEST_F(RoutinesTest, StopOwnerStopsExactlyItsLiveRoutinesAfterOthersEndedOrStartedDuringATick) {
+    int bDestroyed = 0;
+    sched.start(forever(&destroyed), &ownerA, "keep");
+    sched.start(forever(&bDestroyed), &ownerB);
+    sched.start(startSiblingThenWait(&sched, &ownerA, &destroyed), &ownerA);
+    // Enough routines ending by themselves (some inside start, one by throwing) that the table is compacted
+    // and the survivors move.
+    for (int i = 0; i < 40; ++i)
+        sched.start(tagEachFrame(&log, "short", i % 3), i % 2 ? &ownerA : &ownerB);
+    sched.start(throwAfterFrames(&log, 1, "broke"), &ownerA);
+    sched.start(forever(&bDestroyed), &ownerB);
+    EXPECT_EQ(sched.count(&ownerA), 2u + 13u + 1u);
+    frame(); // the sibling starts here
+    EXPECT_EQ(sched.count(&ownerA), 3u + 6u);
+    frames(2);
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(sched.count(&ownerA), 3u) << "keep, the starter and its sibling";
+    EXPECT_EQ(sched.count(&ownerB), 2u);
+
+    sched.stopOwner(&ownerA);
+    EXPECT_EQ(destroyed, 3);
+    EXPECT_EQ(bDestroyed, 0);
+    EXPECT_EQ(sched.count(&ownerA), 0u);
+    EXPECT_EQ(sched.count(&ownerB), 2u);
+    EXPECT_EQ(sched.size(), 2u);
+    sched.stopOwner(&ownerA); // nothing left: harmless
+    EXPECT_EQ(sched.count(&ownerA), 0u);
+
+    // The count starts again from zero, not from a stale or negative value.
+    sched.start(forever(&destroyed), &ownerA);
+    EXPECT_EQ(sched.count(&ownerA), 1u);
+    frame();
+    sched.stopOwner(&ownerA);
+    EXPECT_EQ(destroyed, 4);
+    EXPECT_EQ(sched.count(&ownerA), 0u);
+    EXPECT_EQ(bDestroyed, 0);
+    sched.stopOwner(&ownerB);
+    EXPECT_EQ(bDestroyed, 2);
+    EXPECT_EQ(sched.size(), 0u);
+}
+
+TEST_F(RoutinesTest, CountsAndStopsMatchAModelOverRandomStartsEndsAndStops) {
+    // Many owners (the null one too), so owners come and go from the owner table and collide in it.
+    std::array<int, 40> owners{};
+    auto ownerOf = [&](std::size_t k) -> const void* { return k == owners.size() ? nullptr : &owners[k]; };
+    const std::size_t kOwners = owners.size() + 1;
+    struct Model {
+        RoutineHandle h;
+        std::size_t owner;
+        int name;
+        uint64_t endFrame; // ends by itself in the tick of this frame
+        bool stopped = false;
+    };
+    std::vector<Model> model;
+    auto alive = [&](const Model& m) { return !m.stopped && clock.frame < m.endFrame; };
+    const std::string names[] = {"a", "b"};
+    std::mt19937 rng(7);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    for (int step = 0; step < 4000; ++step) {
+        const std::size_t op = pick(20);
+        if (op < 8) {
+            const std::size_t o = pick(std::min<std::size_t>(kOwners, 4 + static_cast<std::size_t>(step / 50)));
+            const int name = static_cast<int>(pick(2));
+            const int len = static_cast<int>(pick(8));
+            Model m{sched.start(liveFrames(len), ownerOf(o), names[name]), o, name, clock.frame + len};
+            model.push_back(m);
+        } else if (op < 10 && !model.empty()) {
+            Model& m = model[pick(model.size())];
+            sched.stop(m.h);
+            m.stopped = true;
+        } else if (op == 10) {
+            const std::size_t o = pick(kOwners);
+            sched.stopOwner(ownerOf(o));
+            for (Model& m : model)
+                m.stopped |= m.owner == o;
+        } else if (op == 11) {
+            const std::size_t o = pick(kOwners);
+            const int name = static_cast<int>(pick(2));
+            sched.stop(ownerOf(o), names[name]);
+            for (Model& m : model)
+                m.stopped |= m.owner == o && m.name == name;
+        } else {
+            frame();
+        }
+        std::vector<std::size_t> expected(kOwners, 0);
+        std::size_t total = 0;
+        for (const Model& m : model) {
+            if (alive(m)) {
+                ++expected[m.owner];
+                ++total;
+            }
+        }
+        ASSERT_EQ(sched.size(), total) << "step " << step;
+        for (std::size_t o = 0; o < kOwners; ++o)
+            ASSERT_EQ(sched.count(ownerOf(o)), expected[o]) << "step " << step << ", owner " << o;
+    }
+    for (const Model& m : model)
+        EXPECT_EQ(sched.isRunning(m.h), alive(m));
 }

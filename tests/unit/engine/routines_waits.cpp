@@ -1,6 +1,8 @@
 // When each kind of wait ends, on the fixed 1/60 s frame.
 #include "tests/unit/engine/routines_fixture.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 using engine::Routine;
@@ -109,6 +111,39 @@ TEST_F(RoutinesTest, TimedWaitEndsOnTheFirstFrameReachingItsLengthAndLastsAtLeas
             s.tick();
         }
         EXPECT_EQ(endedOn, c.frame) << c.seconds << (c.realtime ? " s realtime" : " s");
+    }
+}
+
+TEST_F(RoutinesTest, NanOrNegativeWaitLastsOneFrameAndInfinityNeverEnds) {
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr uint64_t kNever = ~uint64_t(0);
+    struct Case {
+        double seconds;
+        bool realtime;
+        double timeScale;
+        uint64_t frame; // kNever: still waiting after 1000 frames
+    };
+    const Case cases[] = {
+        {kNan, false, 1.0, 1},   {kNan, true, 1.0, 1},     {-kNan, false, 1.0, 1}, {kNan, false, 0.0, 1},
+        {kNan, true, 0.0, 1},    {-kInf, false, 1.0, 1},   {-kInf, true, 1.0, 1},  {-1e-9, false, 1.0, 1},
+        {kInf, false, 1.0, kNever}, {kInf, true, 1.0, kNever}, {1e300, false, 1.0, kNever},
+    };
+    for (const Case& c : cases) {
+        RoutineClock clk;
+        uint64_t endedOn = kNever;
+        engine::RoutineScheduler s(clk);
+        s.start(waitThenRecord(&clk, c.seconds, c.realtime, &endedOn), &ownerA);
+        s.tick(); // not on the start frame
+        for (int i = 0; i < 1000 && endedOn == kNever; ++i) {
+            ++clk.frame;
+            clk.time += kFrame * c.timeScale;
+            clk.realtime += kFrame;
+            s.tick();
+        }
+        EXPECT_EQ(endedOn, c.frame) << c.seconds << (c.realtime ? " s realtime" : " s") << " at time scale "
+                                    << c.timeScale;
+        EXPECT_EQ(s.size(), c.frame == kNever ? 1u : 0u) << c.seconds;
     }
 }
 
