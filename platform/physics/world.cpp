@@ -49,7 +49,7 @@ std::unique_ptr<btCollisionShape> makePrimitive(const Shape& s) {
 
 } // namespace
 
-struct Body {
+struct BodySlot {
     std::unique_ptr<btRigidBody> rb;
     std::vector<std::unique_ptr<btCollisionShape>> shapes; // [0] is the one the body uses
     std::vector<Shape> desc;
@@ -64,7 +64,8 @@ struct Body {
     Vec3 preVelocity{0.0f};
 };
 
-struct Joint {
+// Named apart from the Joint component: two physics::Joint types would break the one-definition rule.
+struct JointSlot {
     std::unique_ptr<btTypedConstraint> c;
     uint32_t a = 0, b = 0; // slot indices (+1), 0 = world
     uint32_t generation = 1;
@@ -82,8 +83,8 @@ struct World::Impl {
             auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
             int i0 = o0->getUserIndex(), i1 = o1->getUserIndex();
             if (i0 <= 0 || i1 <= 0) return true;
-            const Body& a = w->bodies[i0 - 1];
-            const Body& b = w->bodies[i1 - 1];
+            const BodySlot& a = w->bodies[i0 - 1];
+            const BodySlot& b = w->bodies[i1 - 1];
             // Static and kinematic solids never answer each other; a trigger wants anything that moves.
             bool anyDynamic = a.kind == BodyKind::Dynamic || b.kind == BodyKind::Dynamic;
             bool anyTrigger = a.trigger || b.trigger;
@@ -103,9 +104,9 @@ struct World::Impl {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
 
-    std::vector<Body> bodies;
+    std::vector<BodySlot> bodies;
     std::vector<uint32_t> freeBodies;
-    std::vector<Joint> joints;
+    std::vector<JointSlot> joints;
     std::vector<uint32_t> freeJoints;
     std::vector<uint32_t> dynamicSlots; // slot indices (+1) of dynamic bodies, for velocity snapshots
     uint32_t layerMask[kLayerCount];
@@ -132,15 +133,15 @@ struct World::Impl {
             if (b.live) world.removeRigidBody(b.rb.get());
     }
 
-    Body* get(BodyId id) {
+    BodySlot* get(BodyId id) {
         if (!id || id.index > bodies.size()) return nullptr;
-        Body& b = bodies[id.index - 1];
+        BodySlot& b = bodies[id.index - 1];
         return b.live && b.generation == id.generation ? &b : nullptr;
     }
-    const Body* get(BodyId id) const { return const_cast<Impl*>(this)->get(id); }
+    const BodySlot* get(BodyId id) const { return const_cast<Impl*>(this)->get(id); }
     BodyId idOf(uint32_t slot) const { return {slot, bodies[slot - 1].generation}; }
 
-    void buildShape(Body& b) {
+    void buildShape(BodySlot& b) {
         b.shapes.clear();
         if (b.desc.size() == 1 && b.desc[0].center == Vec3(0.0f) && b.desc[0].rotation == Quat(1, 0, 0, 0)) {
             b.shapes.push_back(makePrimitive(b.desc[0]));
@@ -157,7 +158,7 @@ struct World::Impl {
             b.shapes.push_back(std::move(c));
     }
 
-    void applyMass(Body& b) {
+    void applyMass(BodySlot& b) {
         btCollisionShape* shape = b.shapes[0].get();
         if (b.kind == BodyKind::Dynamic) {
             float m = std::max(b.mass, 1e-4f);
@@ -173,7 +174,7 @@ struct World::Impl {
         b.rb->updateInertiaTensor();
     }
 
-    void applyFlags(Body& b) {
+    void applyFlags(BodySlot& b) {
         int flags = b.rb->getCollisionFlags() &
                     ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
                       btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -187,7 +188,7 @@ struct World::Impl {
             b.rb->forceActivationState(ACTIVE_TAG);
     }
 
-    void insert(Body& b) {
+    void insert(BodySlot& b) {
         applyFlags(b);
         applyMass(b);
         world.addRigidBody(b.rb.get(), int(1u << b.layer), int(layerMask[b.layer]));
@@ -212,7 +213,7 @@ struct World::Impl {
     }
 
     // Re-inserting drops the body's broadphase pairs and manifolds; the pair diff forgets them silently.
-    void reinsert(Body& b, uint32_t slot) {
+    void reinsert(BodySlot& b, uint32_t slot) {
         world.removeRigidBody(b.rb.get());
         forgetPairs(slot);
         insert(b);
@@ -233,7 +234,7 @@ struct World::Impl {
     bool bodyMatches(const btCollisionObject* o, uint32_t mask, bool hitTriggers, BodyId ignore) const {
         int i = o->getUserIndex();
         if (i <= 0) return false;
-        const Body& b = bodies[i - 1];
+        const BodySlot& b = bodies[i - 1];
         if (!(mask & (1u << b.layer))) return false;
         if (b.trigger && !hitTriggers) return false;
         if (ignore && uint32_t(i) == ignore.index) return false;
@@ -256,7 +257,7 @@ BodyId World::addBody(const BodyDesc& d) {
         w.bodies.emplace_back();
         slot = uint32_t(w.bodies.size());
     }
-    Body& b = w.bodies[slot - 1];
+    BodySlot& b = w.bodies[slot - 1];
     b.desc.assign(d.shapes.begin(), d.shapes.end());
     b.kind = d.kind;
     b.trigger = d.trigger;
@@ -288,7 +289,7 @@ BodyId World::addBody(const BodyDesc& d) {
 
 void World::removeBody(BodyId id) {
     Impl& w = *impl_;
-    Body* b = w.get(id);
+    BodySlot* b = w.get(id);
     if (!b) return;
     for (uint32_t j = 0; j < w.joints.size(); ++j)
         if (w.joints[j].live && (w.joints[j].a == id.index || w.joints[j].b == id.index))
@@ -315,7 +316,7 @@ bool World::valid(BodyId id) const {
 }
 
 void World::setShapes(BodyId id, std::span<const Shape> shapes) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     if (!b) return;
     impl_->world.removeRigidBody(b->rb.get());
     impl_->forgetPairs(id.index);
@@ -331,14 +332,14 @@ void World::setShapes(BodyId id, std::span<const Shape> shapes) {
 }
 
 void World::setTrigger(BodyId id, bool trigger) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     if (!b || b->trigger == trigger) return;
     b->trigger = trigger;
     impl_->reinsert(*b, id.index);
 }
 
 void World::setLayer(BodyId id, int layer) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     layer = std::clamp(layer, 0, kLayerCount - 1);
     if (!b || b->layer == layer) return;
     b->layer = layer;
@@ -346,24 +347,24 @@ void World::setLayer(BodyId id, int layer) {
 }
 
 int World::layer(BodyId id) const {
-    const Body* b = impl_->get(id);
+    const BodySlot* b = impl_->get(id);
     return b ? b->layer : 0;
 }
 bool World::isTrigger(BodyId id) const {
-    const Body* b = impl_->get(id);
+    const BodySlot* b = impl_->get(id);
     return b && b->trigger;
 }
 BodyKind World::kind(BodyId id) const {
-    const Body* b = impl_->get(id);
+    const BodySlot* b = impl_->get(id);
     return b ? b->kind : BodyKind::Static;
 }
 void* World::user(BodyId id) const {
-    const Body* b = impl_->get(id);
+    const BodySlot* b = impl_->get(id);
     return b ? b->user : nullptr;
 }
 
 void World::setKind(BodyId id, BodyKind kind) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     if (!b || b->kind == kind) return;
     b->kind = kind;
     if (kind != BodyKind::Dynamic) {
@@ -374,14 +375,14 @@ void World::setKind(BodyId id, BodyKind kind) {
 }
 
 void World::setMass(BodyId id, float mass) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     if (!b) return;
     b->mass = mass;
     impl_->applyMass(*b);
 }
 
 void World::setUseGravity(BodyId id, bool on) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     if (!b || b->useGravity == on) return;
     b->useGravity = on;
     if (b->kind != BodyKind::Dynamic) return;
@@ -396,11 +397,11 @@ void World::setUseGravity(BodyId id, bool on) {
 }
 
 void World::setDamping(BodyId id, float linear, float angular) {
-    if (Body* b = impl_->get(id)) b->rb->setDamping(linear, angular);
+    if (BodySlot* b = impl_->get(id)) b->rb->setDamping(linear, angular);
 }
 
 void World::setPose(BodyId id, Vec3 position, Quat rotation) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     if (!b) return;
     btTransform t(bt(rotation), bt(position));
     b->rb->setWorldTransform(t);
@@ -411,7 +412,7 @@ void World::setPose(BodyId id, Vec3 position, Quat rotation) {
 }
 
 void World::moveKinematic(BodyId id, Vec3 position, Quat rotation) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     if (!b) return;
     if (b->kind != BodyKind::Kinematic) return setPose(id, position, rotation);
     // Bullet derives a kinematic body's velocity from its last stepped pose to this one.
@@ -420,36 +421,36 @@ void World::moveKinematic(BodyId id, Vec3 position, Quat rotation) {
 }
 
 Vec3 World::position(BodyId id) const {
-    const Body* b = impl_->get(id);
+    const BodySlot* b = impl_->get(id);
     return b ? gl(b->rb->getWorldTransform().getOrigin()) : Vec3(0.0f);
 }
 Quat World::rotation(BodyId id) const {
-    const Body* b = impl_->get(id);
+    const BodySlot* b = impl_->get(id);
     return b ? gl(b->rb->getWorldTransform().getRotation()) : Quat(1, 0, 0, 0);
 }
 Vec3 World::velocity(BodyId id) const {
-    const Body* b = impl_->get(id);
+    const BodySlot* b = impl_->get(id);
     return b ? gl(b->rb->getLinearVelocity()) : Vec3(0.0f);
 }
 void World::setVelocity(BodyId id, Vec3 v) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     if (!b) return;
     b->rb->setLinearVelocity(bt(v));
     if (b->kind == BodyKind::Dynamic) b->rb->activate(true);
 }
 Vec3 World::angularVelocity(BodyId id) const {
-    const Body* b = impl_->get(id);
+    const BodySlot* b = impl_->get(id);
     return b ? gl(b->rb->getAngularVelocity()) : Vec3(0.0f);
 }
 void World::setAngularVelocity(BodyId id, Vec3 v) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     if (!b) return;
     b->rb->setAngularVelocity(bt(v));
     if (b->kind == BodyKind::Dynamic) b->rb->activate(true);
 }
 
 void World::addForce(BodyId id, Vec3 f, ForceMode mode) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     if (!b || b->kind != BodyKind::Dynamic) return;
     btRigidBody& rb = *b->rb;
     rb.activate(true);
@@ -470,7 +471,7 @@ void World::addForce(BodyId id, Vec3 f, ForceMode mode) {
 }
 
 void World::addTorque(BodyId id, Vec3 t, ForceMode mode) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     if (!b || b->kind != BodyKind::Dynamic) return;
     btRigidBody& rb = *b->rb;
     rb.activate(true);
@@ -497,7 +498,7 @@ void World::addTorque(BodyId id, Vec3 t, ForceMode mode) {
 }
 
 void World::addForceAtPosition(BodyId id, Vec3 f, Vec3 point, ForceMode mode) {
-    Body* b = impl_->get(id);
+    BodySlot* b = impl_->get(id);
     if (!b || b->kind != BodyKind::Dynamic) return;
     btRigidBody& rb = *b->rb;
     rb.activate(true);
@@ -519,11 +520,11 @@ void World::addForceAtPosition(BodyId id, Vec3 f, Vec3 point, ForceMode mode) {
 }
 
 bool World::isSleeping(BodyId id) const {
-    const Body* b = impl_->get(id);
+    const BodySlot* b = impl_->get(id);
     return b && b->rb->getActivationState() == ISLAND_SLEEPING;
 }
 void World::wakeUp(BodyId id) {
-    if (Body* b = impl_->get(id); b && b->kind == BodyKind::Dynamic) b->rb->activate(true);
+    if (BodySlot* b = impl_->get(id); b && b->kind == BodyKind::Dynamic) b->rb->activate(true);
 }
 
 std::size_t World::bodyCount() const {
@@ -534,9 +535,9 @@ std::size_t World::bodyCount() const {
 
 JointId World::addJoint(const JointDesc& d) {
     Impl& w = *impl_;
-    Body* a = w.get(d.a);
+    BodySlot* a = w.get(d.a);
     if (!a) return {};
-    Body* b = d.b ? w.get(d.b) : nullptr;
+    BodySlot* b = d.b ? w.get(d.b) : nullptr;
     if (d.b && !b) return {};
     btRigidBody& ra = *a->rb;
     // Frames: A's anchor with the twist/hinge axis as the frame's X; B's frame is the same world frame.
@@ -593,7 +594,7 @@ JointId World::addJoint(const JointDesc& d) {
         w.joints.emplace_back();
         slot = uint32_t(w.joints.size());
     }
-    Joint& j = w.joints[slot - 1];
+    JointSlot& j = w.joints[slot - 1];
     j.c = std::move(c);
     j.a = d.a.index;
     j.b = d.b ? d.b.index : 0;
@@ -607,7 +608,7 @@ JointId World::addJoint(const JointDesc& d) {
 void World::removeJoint(JointId id) {
     Impl& w = *impl_;
     if (!id || id.index > w.joints.size()) return;
-    Joint& j = w.joints[id.index - 1];
+    JointSlot& j = w.joints[id.index - 1];
     if (!j.live || j.generation != id.generation) return;
     w.world.removeConstraint(j.c.get());
     j.c.reset();
@@ -629,7 +630,7 @@ void World::setLayerCollision(int a, int b, bool collide) {
         w.layerMask[b] &= ~(1u << a);
     }
     for (uint32_t i = 0; i < w.bodies.size(); ++i) {
-        Body& body = w.bodies[i];
+        BodySlot& body = w.bodies[i];
         if (!body.live || (body.layer != a && body.layer != b)) continue;
         body.rb->getBroadphaseHandle()->m_collisionFilterMask = int(w.layerMask[body.layer]);
         w.world.refreshBroadphaseProxy(body.rb.get());
@@ -644,8 +645,8 @@ bool World::layersCollide(int a, int b) const {
 
 void World::setIgnorePair(BodyId a, BodyId b, bool ignore) {
     Impl& w = *impl_;
-    Body* ba = w.get(a);
-    Body* bb = w.get(b);
+    BodySlot* ba = w.get(a);
+    BodySlot* bb = w.get(b);
     if (!ba || !bb || a == b) return;
     uint64_t key = pairKey(a.index, b.index);
     auto it = std::lower_bound(w.ignored.begin(), w.ignored.end(), key);
@@ -668,7 +669,7 @@ void World::setGravity(Vec3 g) {
     Impl& w = *impl_;
     w.world.setGravity(bt(g));
     for (uint32_t slot : w.dynamicSlots) {
-        Body& b = w.bodies[slot - 1];
+        BodySlot& b = w.bodies[slot - 1];
         if (b.useGravity) b.rb->setGravity(bt(g));
         b.rb->activate(true);
     }
@@ -682,7 +683,7 @@ Vec3 World::gravity() const {
 void World::step(float dt) {
     Impl& w = *impl_;
     for (uint32_t slot : w.dynamicSlots) {
-        Body& b = w.bodies[slot - 1];
+        BodySlot& b = w.bodies[slot - 1];
         b.preVelocity = gl(b.rb->getLinearVelocity());
     }
     w.world.stepSimulation(dt, 0, dt);
@@ -710,8 +711,8 @@ void World::step(float dt) {
         if (!touching && nearest <= kStayMargin)
             touching = std::binary_search(w.pairsBefore.begin(), w.pairsBefore.end(), key);
         if (!touching) {
-            const Body& a = w.bodies[i0 - 1];
-            const Body& b = w.bodies[i1 - 1];
+            const BodySlot& a = w.bodies[i0 - 1];
+            const BodySlot& b = w.bodies[i1 - 1];
             if (!a.trigger && !b.trigger) {
                 Vec3 va = a.kind == BodyKind::Dynamic ? a.preVelocity : gl(a.rb->getLinearVelocity());
                 Vec3 vb = b.kind == BodyKind::Dynamic ? b.preVelocity : gl(b.rb->getLinearVelocity());
@@ -725,13 +726,13 @@ void World::step(float dt) {
     w.pairsNow.erase(std::unique(w.pairsNow.begin(), w.pairsNow.end()), w.pairsNow.end());
 
     w.events.clear();
-    auto velocityOf = [&](const Body& b) {
+    auto velocityOf = [&](const BodySlot& b) {
         return b.kind == BodyKind::Dynamic ? b.preVelocity : gl(b.rb->getLinearVelocity());
     };
     auto emit = [&](uint64_t key, bool entered) {
         uint32_t sa = uint32_t(key >> 32), sb = uint32_t(key);
-        Body& a = w.bodies[sa - 1];
-        Body& b = w.bodies[sb - 1];
+        BodySlot& a = w.bodies[sa - 1];
+        BodySlot& b = w.bodies[sb - 1];
         ContactEvent e;
         e.a = w.idOf(sa);
         e.b = w.idOf(sb);
@@ -917,7 +918,7 @@ int World::overlapSphere(Vec3 center, float radius, uint32_t mask, std::vector<B
         bool process(const btBroadphaseProxy* proxy) override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             if (!w->bodyMatches(o, mask, triggers, {})) return true;
-            const Body& b = w->bodies[o->getUserIndex() - 1];
+            const BodySlot& b = w->bodies[o->getUserIndex() - 1];
             Vec3 pos = gl(o->getWorldTransform().getOrigin());
             Quat rot = gl(o->getWorldTransform().getRotation());
             for (const Shape& s : b.desc)
@@ -981,7 +982,7 @@ float sweepCapsule(const World::Impl* w, const btCapsuleShape& shape, Vec3 p, Ve
 } // namespace
 
 uint8_t World::moveCharacter(BodyId id, const CharacterShape& cs, Vec3 delta) {
-    Body* body = impl_->get(id);
+    BodySlot* body = impl_->get(id);
     if (!body) return kCollidedNone;
     const Impl* w = impl_.get();
     float skin = std::max(cs.skinWidth, 1e-3f);
