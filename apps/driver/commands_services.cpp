@@ -346,9 +346,9 @@ void location(Session& s, const Args& a, json::Value& answer) {
 #endif
 }
 
-void autoplay(Session&, const Args& a, json::Value&) {
-    a.boolean("on");
-    throw Fail("autoplay: not available yet (the bot comes with the game)");
+void autoplay(Session& s, const Args& a, json::Value&) {
+    std::string error;
+    if (!s.host.setAutoplay(a.boolean("on"), error)) throw Fail("autoplay: " + error);
 }
 
 void screenshot(Session& s, const Args& a, json::Value&) {

@@ -66,4 +66,9 @@ bool Host::screenshot(const std::filesystem::path&, std::string& error) {
     return false;
 }
 
+bool Host::setAutoplay(bool, std::string& error) {
+    error = "not available in " + std::string(appName()) + " (the simulator has the bot)";
+    return false;
+}
+
 } // namespace driver

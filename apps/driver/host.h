@@ -33,6 +33,10 @@ public:
 
     // Writes a picture of the screen; the simulator draws nothing and refuses.
     virtual bool screenshot(const std::filesystem::path& file, std::string& error);
+
+    // The autoplay bot takes the player's controls (on) or gives them back (off); an app without the bot
+    // refuses with the reason.
+    virtual bool setAutoplay(bool on, std::string& error);
 };
 
 } // namespace driver

@@ -16,6 +16,8 @@
 #include "apps/driver/have.h"
 #include "apps/driver/line_reader.h"
 #include "apps/driver/modules.h"
+#include "apps/sim/bot.h"
+#include "apps/sim/campaign.h"
 #include "apps/sim/options.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -55,7 +57,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kExitUsage = 2;
-constexpr int kExitUnavailable = 69; // what scripts/run-game looks for while the bot is missing
+constexpr int kFirstLevel = 1, kLastLevel = 4; // what --autoplay plays without --level or --levels
 
 // ---- the answer stream ----
 
@@ -103,12 +105,22 @@ public:
     double frameSeconds() const override { return dt_; }
     void quit() override { quit_ = true; }
     std::string_view appName() const override { return "strikepoint-sim"; }
+    bool setAutoplay(bool on, std::string&) override {
+        bot().setEnabled(on);
+        return true;
+    }
     bool quitting() const { return quit_ || engine_.quitRequested(); }
+    // Made on first use; lives until the host goes, before the engine.
+    bot::Bot& bot() {
+        if (!bot_) bot_ = std::make_unique<bot::Bot>(engine_);
+        return *bot_;
+    }
 
 private:
     engine::Engine& engine_;
     double dt_;
     bool quit_ = false;
+    std::unique_ptr<bot::Bot> bot_;
 };
 
 // ---- services ----
@@ -251,11 +263,6 @@ int main(int argc, char** argv) {
         answers.write(sim::usage());
         return 0;
     }
-    if (options.autoplay) {
-        std::fprintf(stderr,
-                     "strikepoint-sim: --autoplay is not available yet: the bot comes with the game\n");
-        return kExitUnavailable;
-    }
     int input = STDIN_FILENO;
     if (options.script) {
         input = ::open(options.script->c_str(), O_RDONLY | O_CLOEXEC);
@@ -294,7 +301,19 @@ int main(int argc, char** argv) {
         {
             driver::Driver driver(host);
             bool started = true;
-            if (options.scene) {
+            if (options.autoplay) {
+                const auto [first, last] = options.levels.value_or(
+                    std::pair(options.level.value_or(kFirstLevel), options.level.value_or(kLastLevel)));
+                const bool all = bot::playLevels(
+                    driver, host, host.bot(), first, last,
+                    [&](const std::string& line) { answers.write(line); },
+                    [&](const std::string& why) {
+                        log.error(why);
+                        if (options.quiet) std::fprintf(stderr, "%s\n", why.c_str()); // always on stderr
+                    });
+                status = all ? 0 : 1;
+                started = false;
+            } else if (options.scene) {
 #if SP_HAVE_CORE
                 if (options.level) Globals::currentLevelNumber = *options.level;
 #endif

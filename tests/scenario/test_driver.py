@@ -263,7 +263,7 @@ class DriverTest(unittest.TestCase):
             (["--bogus"], 2, "unknown option --bogus"),
             (["stray"], 2, "unexpected argument"),
             (["--script", "/nonexistent/requests.jsonl"], 2, "cannot read --script"),
-            (["--autoplay", "--levels", "1-4"], 69, "not available yet"),
+            (["--autoplay", "--script", "/dev/null"], 2, "cannot be combined"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):
@@ -272,21 +272,21 @@ class DriverTest(unittest.TestCase):
                 self.assertIn(message, result.stderr.decode())
                 self.assertEqual(result.stdout, b"")
 
-    def test_run_game_falls_back_to_the_headless_demo(self):
+    def test_run_game_without_a_display_lets_the_bot_play_levels_1_to_4(self):
         build_dir = pathlib.Path(SIM).resolve().parents[2]
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        result = subprocess.run([str(ROOT / "scripts" / "run-game"), str(build_dir)], capture_output=True, env=env,
-                                timeout=ANSWER_TIMEOUT)
         if not (build_dir / "apps" / "sim" / "strikepoint-sim").exists():
             self.skipTest("the simulator is not where run-game looks for it")
-        self.assertEqual(result.returncode, 0, result.stderr)
-        out = result.stdout.decode()
-        self.assertIn("autoplay bot is not available yet", out)
-        statuses = [json.loads(l) for l in out.splitlines() if l.startswith("{") and '"status' in l]
-        self.assertGreaterEqual(len(statuses), 3)
-        # Booting takes a few frames of its own; each demo round then advances one second.
-        frames = [s["frame"] for s in statuses]
-        self.assertEqual([b - a for a, b in zip(frames, frames[1:])], [60] * (len(frames) - 1))
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        result = subprocess.run([str(ROOT / "scripts" / "run-game"), str(build_dir)], capture_output=True, env=env,
+                                timeout=600)
+        lines = [json.loads(l) for l in result.stdout.decode().splitlines() if l.startswith("{")]
+        self.assertEqual([l["level"] for l in lines], [1, 2, 3, 4], result.stderr.decode()[-2000:])
+        for line in lines:
+            self.assertEqual(sorted(line), ["dollars", "headShots", "kills", "level", "outcome", "reward", "seconds"])
+            self.assertIn(line["outcome"], ("complete", "failed"))
+        # The run's status says whether every mission was completed.
+        self.assertEqual(result.returncode, 0 if all(l["outcome"] == "complete" for l in lines) else 1,
+                         result.stderr.decode()[-2000:])
 
 
 def main():

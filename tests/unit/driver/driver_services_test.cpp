@@ -201,7 +201,8 @@ TEST_F(DriverTest, LocationIsConfiguredForTheDeviceService) {
 #endif
 
 TEST_F(DriverTest, MissingServicesAndTheBotAreClearErrors) {
-    EXPECT_NE(error(R"({"cmd": "autoplay", "on": true})").find("not available yet"), std::string::npos);
+    // Only the simulator's host has the bot.
+    EXPECT_NE(error(R"({"cmd": "autoplay", "on": true})").find("not available in"), std::string::npos);
     EXPECT_NE(error(R"({"cmd": "screenshot", "file": "x.png"})").find("desktop client"), std::string::npos);
 #if SP_HAVE_PREFS
     EXPECT_EQ(error(R"({"cmd": "prefs", "op": "has", "key": "A"})"),

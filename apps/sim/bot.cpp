@@ -1,0 +1,521 @@
+// The autoplay bot. Sections: fingers and buttons · the mission on screen · fighting · walking.
+#include "apps/sim/bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+#include "core/game_controller.h"
+#include "core/level_controller.h"
+#include "core/moble_input_controller.h"
+#include "enemies/ship_enemy.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/transform.h"
+#include "platform/kit/look_controller.h"
+#include "platform/kit/throwable.h"
+#include "platform/kit/weapon.h"
+#include "platform/kit/weapon_holder.h"
+#include "platform/navigation/nav_mesh_surface.h"
+#include "platform/navigation/nav_system.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_system.h"
+#include "platform/render/screen.h"
+#include "platform/touch/joystick.h"
+#include "platform/touch/touch_input.h"
+#include "platform/ui/button.h"
+#include "platform/ui/event_system.h"
+#include "ui/ui_controller.h"
+
+namespace bot {
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vec2;
+using engine::Vec3;
+
+constexpr float kFingerRoam = 250;      // pixels the look finger moves from where it went down
+constexpr float kCornerReach = 0.6f;    // a path corner this close counts as reached
+constexpr double kReplanSeconds = 0.75; // the route is worked out again this often
+constexpr double kRetargetSeconds = 1.0;
+constexpr float kCloseEnough = 12;                 // in sight and this close, the bot stops walking to shoot
+constexpr float kGrenadeMin = 7, kGrenadeMax = 13; // throws only from outside the blast
+
+bool shown(const engine::Ref<SceneObject>& o) {
+    return o && o->activeInHierarchy();
+}
+
+bool calls(const std::vector<ui::Binding>& list, std::string_view op) {
+    return std::any_of(list.begin(), list.end(), [&](const ui::Binding& b) { return b.call == op; });
+}
+
+// The zone collider of a soldier with that tag (its head or body), or nullptr.
+physics::Collider* zoneOf(const ShipEnemy& enemy, std::string_view tag) {
+    std::vector<physics::Collider*> colliders;
+    enemy.object().getComponentsInChildren<physics::Collider>(colliders);
+    for (physics::Collider* c : colliders)
+        if (!c->isTrigger && c->object().compareTag(tag)) return c;
+    return nullptr;
+}
+
+Vec3 centreOf(const physics::Collider& c) {
+    return c.object().transform().transformPoint(c.center);
+}
+
+// The navmesh of the level the player is in: the first active surface with a mesh.
+const nav::NavMesh* activeMesh(engine::Engine& e) {
+    nav::NavSystem* system = nav::NavSystem::find(e);
+    if (!system) return nullptr;
+    for (nav::NavMeshSurface* s : system->surfaces())
+        if (s->isActiveAndEnabled() && s->mesh()) return s->mesh();
+    return nullptr;
+}
+
+} // namespace
+
+Bot::Bot(engine::Engine& engine) : engine_(engine) {
+    // After the driver's own input (-100), before raw input and the touch list hand this frame's input on.
+    engine_.addSystem(engine::Engine::Phase::Input, this, -90);
+}
+
+Bot::~Bot() {
+    releaseAll();
+    engine_.removeSystem(this);
+}
+
+void Bot::setEnabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    if (!on) releaseAll();
+    target_.reset();
+    route_.clear();
+    throwing_ = false;
+}
+
+// ---- fingers and buttons ----
+
+void Bot::findButtons() {
+    buttons_ = {};
+    std::vector<ui::Button*> all;
+    for (const auto& scene : engine_.scenes())
+        for (SceneObject* root : scene->roots())
+            root->getComponentsInChildren<ui::Button>(all, true);
+    for (ui::Button* b : all) {
+        SceneObject* o = &b->object();
+        const auto any = [&](std::string_view op) {
+            return calls(b->onClick, op) || calls(b->onPress, op) || calls(b->onRelease, op);
+        };
+        if (calls(b->onPress, "onFireBtnDown") || calls(b->onClick, "onFireBtnDown")) buttons_.fire = o;
+        if (any("reloadWeapon") || any("Reload")) buttons_.reload = o;
+        if (any("SwitchWeapon")) buttons_.nextWeapon = o;
+        if (any("startMissionOnClick")) buttons_.start = o;
+        for (const ui::Binding& bind : b->onClick)
+            if (bind.call == "selectBomb" && !bind.args.empty() && bind.args[0].isInteger() &&
+                bind.args[0].asInt() == 1)
+                buttons_.grenade = o;
+    }
+    if (GameController* gc = GameController::instance.get(); gc && gc->ui) {
+        if (!buttons_.start) buttons_.start = gc->ui->startMissionBtn;
+        if (!buttons_.grenade) buttons_.grenade = gc->ui->grenadeBtn;
+    }
+}
+
+bool Bot::holding(const engine::Ref<SceneObject>& button) const {
+    return std::any_of(presses_.begin(), presses_.end(),
+                       [&](const Press& p) { return p.button.get() == button.get(); });
+}
+
+bool Bot::press(const engine::Ref<SceneObject>& button, bool hold) {
+    if (!button) return false;
+    if (holding(button)) return true;
+    int pointer = kFirstPointer;
+    while (
+        std::any_of(presses_.begin(), presses_.end(), [&](const Press& p) { return p.pointer == pointer; }))
+        ++pointer;
+    std::string reason;
+    if (!ui::EventSystem::of(engine_).pressObject(*button, pointer, &reason)) {
+        lastAction_ = "press refused: " + reason;
+        return false;
+    }
+    presses_.push_back({button, pointer, hold ? 0 : engine_.time().frameCount + 1});
+    lastAction_ = "pressed " + button->path();
+    return true;
+}
+
+void Bot::letGo(const engine::Ref<SceneObject>& button) {
+    for (auto it = presses_.begin(); it != presses_.end(); ++it) {
+        if (it->button.get() != button.get()) continue;
+        auto& ui = ui::EventSystem::of(engine_);
+        if (!it->button || !ui.releaseObject(*it->button, it->pointer)) ui.pointerUp(it->pointer, Vec2(0, 0));
+        presses_.erase(it);
+        return;
+    }
+}
+
+void Bot::releaseDue() {
+    const uint64_t now = engine_.time().frameCount;
+    auto& ui = ui::EventSystem::of(engine_);
+    std::erase_if(presses_, [&](const Press& p) {
+        if (p.releaseFrame == 0 || p.releaseFrame > now) return false;
+        if (!p.button || !ui.releaseObject(*p.button, p.pointer)) ui.pointerUp(p.pointer, Vec2(0, 0));
+        return true;
+    });
+}
+
+void Bot::releaseAll() {
+    auto& ui = ui::EventSystem::of(engine_);
+    for (const Press& p : presses_)
+        if (!p.button || !ui.releaseObject(*p.button, p.pointer)) ui.pointerUp(p.pointer, Vec2(0, 0));
+    presses_.clear();
+    liftFinger();
+    if (stickHeld_) {
+        // The stick it moved, also when the screen has hidden it since.
+        if (auto* j = static_cast<touch::Joystick*>(stick_.get())) j->clearOverride();
+        stick_.reset();
+        stickHeld_ = false;
+    }
+}
+
+Angles Bot::drag(Vec2 pixels, const LookModel& model) {
+    touch::TouchInput& touches = touch::TouchInput::of(engine_);
+    auto& ui = ui::EventSystem::of(engine_);
+    touch::Touch t;
+    t.fingerId = kLookFinger;
+    t.deltaTime = static_cast<float>(engine_.time().unscaledDeltaTime);
+    if (!fingerDown_) {
+        // Down on a bare spot of the view's half of the screen, away from every control.
+        const Vec2 size = render::screen(engine_).size();
+        bool found = false;
+        for (float y = 0.55f; y <= 0.9f && !found; y += 0.07f)
+            for (float x = 0.6f; x <= 0.85f && !found; x += 0.05f) {
+                const Vec2 p(size.x * x, size.y * y);
+                if (!ui.hitTest(p)) {
+                    fingerAnchor_ = p;
+                    found = true;
+                }
+            }
+        if (!found) return {};
+        t.phase = touch::Phase::Began;
+        t.position = fingerAnchor_;
+        touches.report(t);
+        fingerAt_ = fingerAnchor_;
+        fingerDown_ = true;
+        return {}; // a finger going down does not turn the view
+    }
+    const Vec2 next = fingerAt_ + pixels;
+    if (glm::length(next - fingerAnchor_) > kFingerRoam || ui.hitTest(next)) {
+        liftFinger(); // the finger would leave the bare area: lift it and put it down again
+        return {};
+    }
+    t.phase = touch::Phase::Moved; // also with no movement: a still finger must stop the turn
+    t.position = next;
+    t.deltaPosition = pixels;
+    touches.report(t);
+    fingerAt_ = next;
+    return turnOf(pixels, model);
+}
+
+void Bot::liftFinger() {
+    if (!fingerDown_) return;
+    touch::Touch t;
+    t.fingerId = kLookFinger;
+    t.phase = touch::Phase::Ended;
+    t.position = fingerAt_;
+    t.deltaTime = static_cast<float>(engine_.time().unscaledDeltaTime);
+    touch::TouchInput::of(engine_).report(t);
+    fingerDown_ = false;
+}
+
+void Bot::setStick(Vec2 axes) {
+    GameController* gc = GameController::instance.get();
+    touch::Joystick* stick = gc && gc->input ? gc->input->walker.get() : nullptr;
+    if (!stick) return;
+    if (stick_.get() != stick) {
+        if (auto* old = static_cast<touch::Joystick*>(stick_.get())) old->clearOverride();
+        stick_ = stick;
+    }
+    stick->setOverride(axes);
+    stickHeld_ = true;
+}
+
+// ---- the mission on screen ----
+
+void Bot::run(engine::Engine&, engine::Engine::Phase) {
+    if (!enabled_) return;
+    releaseDue();
+    GameController* gc = GameController::instance.get();
+    UIController* ui = gc ? gc->ui.get() : nullptr;
+    if (!gc || !ui) return;
+    if (buttonsFor_.get() != gc) {
+        buttonsFor_ = gc;
+        findButtons();
+    } else if (!buttons_.fire && engine_.time().frameCount % 30 == 0) {
+        findButtons(); // the HUD may still be on its way
+    }
+    pendingTurn_ = pendingNext_;
+    pendingNext_ = {};
+    if (gc->isGameover || gc->missionCompleted()) {
+        if (!presses_.empty() || fingerDown_ || stickHeld_) releaseAll();
+        return;
+    }
+    const uint64_t frame = engine_.time().frameCount;
+    if (shown(ui->levelStartParent)) {
+        setStick(Vec2(0, 0));
+        liftFinger();
+        // The start button pops in; a player taps it once it has grown to full size.
+        const engine::Ref<SceneObject>& start = buttons_.start ? buttons_.start : ui->startMissionBtn;
+        if (shown(start) && start->transform().localScale().x >= 0.99f && frame >= nextPressFrame_) {
+            press(start, false);
+            nextPressFrame_ = frame + 30;
+        }
+        return;
+    }
+    if (!shown(ui->hudParent) || engine_.time().timeScale <= 0) {
+        // Nothing to play: a screen is up or the game is paused.
+        if (fingerDown_) liftFinger();
+        if (holding(buttons_.fire)) letGo(buttons_.fire);
+        return;
+    }
+    play();
+}
+
+// ---- fighting ----
+
+void Bot::play() {
+    GameController& gc = *GameController::instance;
+    kit::WeaponHolder* holder = gc.playerWeapons.get();
+    SceneObject* fps = gc.fpsPlayer.get();
+    if (!holder || !fps) return;
+    auto* look = fps->getComponentInChildren<kit::LookController>();
+    MobleInputController* moble = gc.input.get();
+    LookModel model;
+    if (look) model.lookSensitivity = look->sensitivity;
+    if (moble) model.touchSensitivity = moble->sensitivity;
+    LevelController* level = gc.level.get();
+
+    const SceneObject& aim = holder->aim ? *holder->aim : holder->object();
+    const Vec3 eye = aim.transform().position();
+    const Vec3 forward = aim.transform().forward();
+    const Vec3 position = fps->transform().position();
+    const SceneObject& body = look && look->yawTarget ? *look->yawTarget : (look ? look->object() : *fps);
+    const float yaw = anglesOf(body.transform().forward()).yaw;
+    const double now = engine_.time().time;
+    const uint64_t frame = engine_.time().frameCount;
+
+    // The gun the mission counts kills with, when it asks for one and the player carries it.
+    const int required =
+        level && level->isSpecialGunKill && !level->isSpeciaGunTaskCompleted ? level->SpecialGunId : 0;
+    if (!throwing_ && required > 0 && holder->isOwned(required) && holder->currentSlot != required &&
+        frame >= nextPressFrame_ && buttons_.nextWeapon) {
+        letGo(buttons_.fire);
+        press(buttons_.nextWeapon, false);
+        nextPressFrame_ = frame + 20;
+    }
+    kit::Weapon* weapon = holder->currentWeapon();
+    if (!throwing_ && weapon && weapon->capacity() > 0 && weapon->roundsLeft() == 0 &&
+        !weapon->isReloading() && frame >= nextPressFrame_ && buttons_.reload) {
+        letGo(buttons_.fire);
+        press(buttons_.reload, false);
+        nextPressFrame_ = frame + 20;
+    }
+
+    if (!target_ || target_->Dead || !target_->object().activeInHierarchy() || now >= nextTargetTime_) {
+        ShipEnemy* next = chooseTarget(eye);
+        if (next != target_.get()) route_.clear();
+        target_ = next;
+        nextTargetTime_ = now + kRetargetSeconds;
+    }
+    if (!target_) {
+        letGo(buttons_.fire);
+        setStick(Vec2(0, 0));
+        pendingNext_ = drag(Vec2(0, 0), model);
+        return;
+    }
+    ShipEnemy& enemy = *target_;
+    if (zonesOf_.get() != &enemy) { // looked up once per target, not every frame
+        zonesOf_ = &enemy;
+        head_ = zoneOf(enemy, "Head");
+        body_ = zoneOf(enemy, "Body");
+    }
+    const bool wantHead = level && level->isHeadShotKill && !level->isHeadShotTaskCompleted;
+    physics::Collider* zone =
+        wantHead ? (head_ ? head_.get() : body_.get()) : (body_ ? body_.get() : head_.get());
+    const Vec3 aimPoint = zone ? centreOf(*zone) : enemy.transform().position() + Vec3(0, 1.1f, 0);
+    const float distance = glm::length(aimPoint - eye);
+    const bool visible = inSight(eye, aimPoint, enemy);
+    // A knife reaches only arm's length: the bot walks up to the soldier before it swings.
+    const bool melee = weapon && weapon->kind == kit::WeaponKind::Knife;
+    const float range = melee ? 45.0f : weapon ? std::min(weapon->range * 0.9f, 45.0f) : 20.0f;
+    const float closeEnough = melee ? weapon->range * 0.6f : kCloseEnough;
+
+    // A grenade when the mission wants grenade kills: raised with its button, aimed high, thrown with fire.
+    kit::Throwable* grenade = holder->throwable();
+    const bool wantGrenade =
+        level && level->isKillWithGrenade && !level->isGrenadeTaskCompleted && gc.grenadeCount > 0 && grenade;
+    if (throwing_) {
+        setStick(Vec2(0, 0));
+        const Angles toTarget = anglesOf(enemy.transform().position() - eye);
+        const float pitch = throwPitch(eye, enemy.transform().position(), grenade ? grenade->throwSpeed : 10,
+                                       grenade ? grenade->throwLift : 0, grenade ? grenade->gravity : 9.81f);
+        const Vec3 wanted = directionOf(Angles{toTarget.yaw, pitch});
+        const Vec2 d = aimDrag(forward, wanted, model, kMaxTurnPerFrame, pendingTurn_);
+        pendingNext_ = drag(d, model);
+        const Angles after = anglesOf(forward);
+        const bool aligned = std::fabs(wrapDegrees(toTarget.yaw - after.yaw - pendingTurn_.yaw)) < 1.5f &&
+                             std::fabs(pitch - after.pitch - pendingTurn_.pitch) < 1.5f;
+        if ((aligned && holder->throwableRaised()) || now - throwStarted_ > 2.0) {
+            press(buttons_.fire, false);
+            throwing_ = false;
+            nextThrowTime_ = now + (grenade ? grenade->fuse : 3.0) + 0.5; // see where this one lands first
+        }
+        return;
+    }
+    if (wantGrenade) {
+        // The kill must be the grenade's: no gunfire at all while one is wanted and in stock.
+        letGo(buttons_.fire);
+        if (visible && distance >= kGrenadeMin && distance <= kGrenadeMax) {
+            if (!gc.isGrenadeSelected && now >= nextThrowTime_ && frame >= nextPressFrame_ &&
+                buttons_.grenade && press(buttons_.grenade, false)) {
+                throwing_ = true;
+                throwStarted_ = now;
+            }
+            setStick(Vec2(0, 0));
+            pendingNext_ =
+                drag(aimDrag(forward, aimPoint - eye, model, kMaxTurnPerFrame, pendingTurn_), model);
+            return;
+        }
+        if (visible && distance < kGrenadeMin) { // too close for a throw: back off, facing him
+            setStick(-stickToward(position, enemy.transform().position(), yaw, 1.0f));
+            pendingNext_ =
+                drag(aimDrag(forward, aimPoint - eye, model, kMaxTurnPerFrame, pendingTurn_), model);
+            return;
+        }
+        walkRoute(position, yaw, forward, model); // into throwing range
+        return;
+    }
+
+    if (visible && distance <= range) {
+        const Vec2 d = aimDrag(forward, aimPoint - eye, model, kMaxTurnPerFrame, pendingTurn_);
+        pendingNext_ = drag(d, model);
+        // Where the view is when the gun fires this frame: last frame's drag is applied by then.
+        const Angles goal = anglesOf(aimPoint - eye), at = anglesOf(forward);
+        const float errYaw = std::fabs(wrapDegrees(goal.yaw - at.yaw - pendingTurn_.yaw));
+        const float errPitch = std::fabs(goal.pitch - at.pitch - pendingTurn_.pitch);
+        const float halfSize = wantHead ? 0.1f : 0.18f;
+        const float tolerance = std::atan2(halfSize, std::max(distance, 0.5f)) * 57.29578f;
+        const bool onTarget = errYaw <= tolerance && errPitch <= tolerance;
+        if (distance > closeEnough)
+            setStick(stickToward(position, enemy.transform().position(), yaw, melee ? 1.0f : 0.6f));
+        else
+            setStick(Vec2(0, 0));
+        const bool ready = melee ? distance <= weapon->range : weapon && weapon->roundsLeft() > 0;
+        if (onTarget && ready && !weapon->isReloading()) {
+            if (weapon->automatic) {
+                press(buttons_.fire, true);
+            } else if (holding(buttons_.fire)) {
+                letGo(buttons_.fire); // one shot per press: let go, press again next frame
+            } else {
+                press(buttons_.fire, true);
+            }
+        } else {
+            letGo(buttons_.fire);
+        }
+        route_.clear();
+        return;
+    }
+    letGo(buttons_.fire);
+    walkRoute(position, yaw, forward, model);
+}
+
+ShipEnemy* Bot::chooseTarget(Vec3 from) {
+    std::vector<ShipEnemy*> enemies;
+    engine_.findObjectsOfType(enemies);
+    ShipEnemy* best = nullptr;
+    float bestScore = std::numeric_limits<float>::infinity();
+    for (ShipEnemy* e : enemies) {
+        if (e->Dead || e->object().destroyPending()) continue;
+        const Vec3 at = e->transform().position();
+        physics::Collider* zone = zoneOf(*e, "Body");
+        const Vec3 point = zone ? centreOf(*zone) : at + Vec3(0, 1.1f, 0);
+        float score;
+        if (inSight(from, point, *e)) {
+            score = glm::length(point - from) * 0.5f; // one already in sight comes first
+        } else {
+            score = nav::pathLength(engine_, from - Vec3(0, 1.6f, 0), at);
+            if (!std::isfinite(score)) score = glm::length(at - from) * 3.0f;
+        }
+        if (score < bestScore) {
+            bestScore = score;
+            best = e;
+        }
+    }
+    return best;
+}
+
+bool Bot::inSight(Vec3 eye, Vec3 point, const ShipEnemy& target) const {
+    const Vec3 d = point - eye;
+    const float len = glm::length(d);
+    if (!(len > 1e-3f)) return true;
+    GameController* gc = GameController::instance.get();
+    physics::BodyId ignore;
+    if (gc && gc->playerWeapons && gc->playerWeapons->body) ignore = gc->playerWeapons->body->body();
+    const kit::Weapon* w = gc && gc->playerWeapons ? gc->playerWeapons->currentWeapon() : nullptr;
+    const uint32_t mask = w ? w->hitMask() : physics::kDefaultMask;
+    physics::RaycastHit hit;
+    if (!physics::raycast(engine_, eye, d / len, len + 0.5f, mask, hit, false, ignore)) return false;
+    const SceneObject* struck = hit.object();
+    return struck && struck->getComponentInParent<ShipEnemy>() == &target;
+}
+
+// ---- walking ----
+
+bool Bot::planRoute(Vec3 from, Vec3 to) {
+    route_.clear();
+    const nav::NavMesh* mesh = activeMesh(engine_);
+    if (!mesh) return false;
+    Vec3 start, goal;
+    if (!nav::samplePosition(engine_, from, 3.0f, start) || !nav::samplePosition(engine_, to, 3.0f, goal))
+        return false;
+    std::vector<Vec3> corners;
+    if (mesh->findPath(start, goal, corners) == nav::PathStatus::Failed || corners.empty()) return false;
+    route_.setPath(std::move(corners));
+    routeGoal_ = to;
+    return true;
+}
+
+void Bot::walkRoute(Vec3 position, float yaw, Vec3 forward, const LookModel& model) {
+    const double now = engine_.time().time;
+    const Vec3 targetAt = target_->transform().position();
+    const Vec3 feet = position - Vec3(0, 1.0f, 0);
+    if (route_.empty() || now >= nextPlanTime_ || glm::length(routeGoal_ - targetAt) > 2.0f) {
+        planRoute(feet, targetAt);
+        nextPlanTime_ = now + kReplanSeconds;
+    }
+    Vec3 corner;
+    if (!route_.steer(feet, kCornerReach, corner)) corner = targetAt;
+
+    // Stuck against something: step aside for a moment and think again.
+    if (now - progressTime_ > 1.5) {
+        if (glm::length(position - progressMark_) < 0.5f) {
+            sidestepUntil_ = now + 0.8;
+            sidestepSign_ = -sidestepSign_;
+            nextPlanTime_ = now;
+        }
+        progressMark_ = position;
+        progressTime_ = now;
+    }
+    Vec2 stick = stickToward(feet, corner, yaw, 1.0f);
+    if (now < sidestepUntil_) stick = Vec2(sidestepSign_, 0.2f);
+    setStick(stick);
+
+    // Look where it walks, level, so a soldier round the corner comes into view.
+    Vec3 ahead = corner - feet;
+    ahead.y = 0;
+    if (glm::length(ahead) < 1e-3f) ahead = targetAt - feet;
+    const Vec2 d = aimDrag(forward, Vec3(ahead.x, 0, ahead.z), model, kMaxTurnPerFrame * 0.5f, pendingTurn_);
+    pendingNext_ = drag(d, model);
+}
+
+} // namespace bot

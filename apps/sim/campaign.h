@@ -1,0 +1,42 @@
+// The --autoplay run: the bot plays levels one after another and each mission ends in one JSON line.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace driver {
+class Driver;
+class Host;
+} // namespace driver
+
+namespace bot {
+
+class Bot;
+
+inline constexpr double kMissionSeconds = 300; // of game time; a mission still on after this failed
+
+// One mission's line: level, outcome ("complete" or "failed"), seconds of game time until the outcome,
+// kills, headShots (the game controller's count), reward (paid by the tally) and dollars (after).
+struct MissionResult {
+    int level = 0;
+    bool complete = false;
+    double seconds = 0;
+    int kills = 0;
+    int headShots = 0;
+    int reward = 0;
+    int dollars = 0;
+    std::string reason; // why it failed
+};
+std::string jsonLine(const MissionResult& r);
+
+// Opens "Gameplay" with the level chosen (until the main menu exists), lets the bot play it until the
+// tally has paid or the game-over screen shows, and reads the figures off the game.
+MissionResult playMission(driver::Driver& driver, driver::Host& host, Bot& bot, int level);
+
+// Levels first..last in order; each line goes to `print`, each failure's reason to `report`. True
+// when every mission was completed.
+bool playLevels(driver::Driver& driver, driver::Host& host, Bot& bot, int first, int last,
+                const std::function<void(const std::string&)>& print,
+                const std::function<void(const std::string&)>& report);
+
+} // namespace bot
