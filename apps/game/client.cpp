@@ -11,6 +11,7 @@
 #include "apps/driver/driver.h"
 #include "apps/driver/have.h"
 #include "apps/game/driver_server.h"
+#include "apps/sim/bot.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/render/overlays.h"
@@ -37,6 +38,12 @@ Client::Client(Backend& backend, engine::Engine& engine, const Options& options,
 }
 
 Client::~Client() = default;
+
+bool Client::setAutoplay(bool on, std::string&) {
+    if (!bot_) bot_ = std::make_unique<bot::Bot>(engine_);
+    bot_->setEnabled(on);
+    return true;
+}
 
 bool Client::init(const std::filesystem::path& font, std::string& error) {
     std::string fontError;
@@ -215,6 +222,7 @@ int Client::run() {
                             error);
         if (options_.scene) status_ = 1;
     }
+    if (options_.autoplay && !setAutoplay(true, error)) engine_.log().error("strikepoint: --autoplay: " + error);
     double last = backend_.seconds();
     bool afterDriver = false;
     while (!quit_ && !engine_.quitRequested()) {

@@ -23,6 +23,9 @@ class Engine;
 namespace driver {
 class Driver;
 }
+namespace bot {
+class Bot;
+}
 
 namespace game {
 
@@ -50,6 +53,7 @@ public:
     void quit() override { quit_ = true; }
     std::string_view appName() const override { return "strikepoint"; }
     bool screenshot(const std::filesystem::path& file, std::string& error) override;
+    bool setAutoplay(bool on, std::string& error) override; // the same bot as the simulator's
 
 private:
     void frame(double dt);
@@ -69,6 +73,7 @@ private:
     Renderer renderer_;
     UiBatch batch_;
     std::unique_ptr<driver::Driver> driver_;
+    std::unique_ptr<bot::Bot> bot_; // made on first use; goes before the engine
     std::vector<Event> events_;
     std::vector<ui::DrawItem> drawList_;
     std::vector<uint8_t> pixels_;

@@ -44,6 +44,8 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
             o.fresh = true;
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else if (a == "--data-dir" || a == "--settings" || a == "--content" || a == "--screenshot") {
             if (!value(v)) return std::nullopt;
             if (v.empty()) {
@@ -109,7 +111,7 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
 std::string usage() {
     return "usage: strikepoint [--data-dir DIR] [--fresh] [--seed N] [--settings FILE] [--content DIR]\n"
            "                  [--scene NAME [--level N]] [--screenshot FILE --frames N] [--frames N]\n"
-           "                  [--driver-port N] [--width W] [--height H] [--fps-cap FPS] [--quiet]\n"
+           "                  [--driver-port N] [--width W] [--height H] [--fps-cap FPS] [--autoplay] [--quiet]\n"
            "keys: F2 touch/desktop layout, F3 frame-time overlay\n";
 }
 

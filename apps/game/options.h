@@ -25,6 +25,7 @@ struct Options {
     int height = 720;                                // --height
     double fpsCap = 60;                              // --fps-cap: frames per second, 0 = uncapped
     bool quiet = false;                              // --quiet: the log goes only to its file
+    bool autoplay = false;                           // --autoplay: the bot plays (demos, screenshots of play)
     bool help = false;                               // --help
 };
 

@@ -35,6 +35,7 @@ struct Args {
     int frames = 300, width = 1280, height = 720;
     bool offscreen = false; // skip Xvfb even when it exists
     std::vector<std::string> expect;
+    std::vector<std::string> clientArgs; // --client-arg: passed on to the client as they are
 };
 
 std::optional<std::string> findProgram(const char* name) {
@@ -110,9 +111,14 @@ int runClient(const Args& a, int display, const fs::path& dataDir) {
         }
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         const std::string frames = std::to_string(a.frames), w = std::to_string(a.width), h = std::to_string(a.height);
-        ::execl(a.client.c_str(), a.client.c_str(), "--content", a.content.c_str(), "--scene", a.scene.c_str(),
-                "--fresh", "--data-dir", dataDir.c_str(), "--screenshot", a.out.c_str(), "--frames", frames.c_str(),
-                "--width", w.c_str(), "--height", h.c_str(), "--fps-cap", "0", static_cast<char*>(nullptr));
+        std::vector<std::string> args = {a.client, "--content", a.content, "--scene", a.scene, "--fresh",
+                                         "--data-dir", dataDir.string(), "--screenshot", a.out, "--frames", frames,
+                                         "--width", w, "--height", h, "--fps-cap", "0"};
+        args.insert(args.end(), a.clientArgs.begin(), a.clientArgs.end());
+        std::vector<char*> argv;
+        for (std::string& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        ::execv(a.client.c_str(), argv.data());
         ::_exit(127);
     }
     if (pid < 0) return -1;
@@ -156,10 +162,11 @@ int main(int argc, char** argv) {
         else if (k == "--frames") a.frames = std::atoi(v.c_str());
         else if (k == "--offscreen") a.offscreen = v == "1";
         else if (k == "--expect") a.expect.push_back(v);
+        else if (k == "--client-arg") a.clientArgs.push_back(v);
     }
     if (a.client.empty() || a.content.empty() || a.out.empty()) {
         std::fprintf(stderr, "usage: strikepoint-shotcheck --client EXE --content DIR --out PNG [--scene S] "
-                             "[--frames N] [--offscreen 1]\n");
+                             "[--frames N] [--offscreen 1] [--expect X,Y,W,H,#RRGGBB]... [--client-arg ARG]...\n");
         return 2;
     }
     std::error_code ec;
