@@ -227,7 +227,8 @@ int Client::run() {
     bool afterDriver = false;
     while (!quit_ && !engine_.quitRequested()) {
         const double start = backend_.seconds();
-        const double dt = std::clamp(start - last, kMinFrameSeconds, kMaxFrameSeconds);
+        const double dt =
+            options_.fixedDt ? *options_.fixedDt : std::clamp(start - last, kMinFrameSeconds, kMaxFrameSeconds);
         last = start;
         if (frames_ > 0 && !afterDriver) recordFrame(dt);
         frame(frames_ == 0 || afterDriver ? kDriverFrameSeconds : dt);

@@ -92,6 +92,15 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
                 return std::nullopt;
             }
             o.fpsCap = f;
+        } else if (a == "--dt") {
+            // A fixed step makes a run repeatable whatever the machine's speed (screenshots in CI).
+            if (!value(v)) return std::nullopt;
+            double f = 0;
+            if (!number(v, f) || !std::isfinite(f) || f < 0.001 || f > 0.1) {
+                error = "--dt: expected seconds per frame from 0.001 to 0.1, got \"" + std::string(v) + "\"";
+                return std::nullopt;
+            }
+            o.fixedDt = f;
         } else {
             error = "unknown option \"" + std::string(a) + "\"";
             return std::nullopt;
@@ -111,7 +120,7 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
 std::string usage() {
     return "usage: strikepoint [--data-dir DIR] [--fresh] [--seed N] [--settings FILE] [--content DIR]\n"
            "                  [--scene NAME [--level N]] [--screenshot FILE --frames N] [--frames N]\n"
-           "                  [--driver-port N] [--width W] [--height H] [--fps-cap FPS] [--autoplay] [--quiet]\n"
+           "                  [--driver-port N] [--width W] [--height H] [--fps-cap FPS] [--dt SECONDS] [--autoplay] [--quiet]\n"
            "keys: F2 touch/desktop layout, F3 frame-time overlay\n";
 }
 

@@ -24,6 +24,7 @@ struct Options {
     int width = 1280;                                // --width: window pixels
     int height = 720;                                // --height
     double fpsCap = 60;                              // --fps-cap: frames per second, 0 = uncapped
+    std::optional<double> fixedDt;                   // --dt: every frame advances this much game time
     bool quiet = false;                              // --quiet: the log goes only to its file
     bool autoplay = false;                           // --autoplay: the bot plays (demos, screenshots of play)
     bool help = false;                               // --help

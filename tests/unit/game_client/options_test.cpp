@@ -15,7 +15,8 @@ std::optional<Options> parse(std::vector<std::string_view> args, std::string& er
 TEST(ClientOptions, SharedAndClientFlagsAreRead) {
     std::string error;
     auto o = parse({"--scene", "Gameplay", "--level", "3", "--screenshot", "out.png", "--frames", "300", "--driver-port",
-                    "4711", "--width", "1920", "--height", "1080", "--fps-cap", "0", "--fresh", "--seed", "9"},
+                    "4711", "--width", "1920", "--height", "1080", "--fps-cap", "0", "--fresh", "--seed", "9", "--dt", "0.02",
+                    "--autoplay"},
                    error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(*o->scene, "Gameplay");
@@ -27,11 +28,15 @@ TEST(ClientOptions, SharedAndClientFlagsAreRead) {
     EXPECT_EQ(o->fpsCap, 0);
     EXPECT_TRUE(o->fresh);
     EXPECT_EQ(*o->seed, 9u);
+    EXPECT_DOUBLE_EQ(*o->fixedDt, 0.02);
+    EXPECT_TRUE(o->autoplay);
     auto d = parse({}, error);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->width, 1280) << "landscape phone aspect by default";
     EXPECT_EQ(d->height, 720);
     EXPECT_GT(d->fpsCap, 0) << "capped by default";
+    EXPECT_FALSE(d->fixedDt) << "measured frame time by default";
+    EXPECT_FALSE(d->autoplay);
 }
 
 TEST(ClientOptions, BadLinesAreRefusedWithTheReason) {
@@ -48,6 +53,9 @@ TEST(ClientOptions, BadLinesAreRefusedWithTheReason) {
         {{"--frames", "0"}, "--frames"},
         {{"--fps-cap", "-1"}, "--fps-cap"},
         {{"--fps-cap", "nan"}, "--fps-cap"},
+        {{"--dt", "0"}, "--dt"},
+        {{"--dt", "0.5"}, "--dt"},
+        {{"--dt", "inf"}, "--dt"},
         {{"--width", "10"}, "--width"},
         {{"--scene"}, "needs a value"},
         {{"--content", ""}, "--content"},
