@@ -88,7 +88,7 @@ void pointer(Session& s, const Args& a, json::Value&) {
     t->inactive = true; // releasing a button that has been hidden meanwhile is fine
     SceneObject* o = findOne(s.engine, *t, error);
     InputPump::Held* h = o ? heldBy(s.input, *o) : nullptr;
-    if (!h) throw Fail("pointer: " + (o ? o->path() : quoted(t->spec)) + " is not held down by the driver");
+    if (!h) throw Fail("pointer: " + (o ? o->path() : quoted(t->asWritten)) + " is not held down by the driver");
     s.input.actions.push_back({h->target, h->pointer, false, nextFrame(s)});
     s.input.held.erase(s.input.held.begin() + (h - s.input.held.data()));
 #else

@@ -174,7 +174,7 @@ void waitFor(Session& s, const Args& a, json::Value& answer) {
         throw Fail("wait_for: give \"active\", or \"component\" + \"field\" + \"equals\"");
     std::string type, field;
     json::Value equals;
-    std::string what = quoted(target.spec);
+    std::string what = quoted(target.asWritten);
     if (byField) {
         type = a.string("component");
         field = a.string("field");

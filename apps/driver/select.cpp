@@ -67,7 +67,7 @@ std::optional<Target> parseTarget(const json::Value& v, std::string& error) {
         return std::nullopt;
     }
     Target t;
-    t.spec = v;
+    t.asWritten = v;
     for (const auto& [key, value] : v.members()) {
         std::optional<std::string>* text = key == "path"        ? &t.path
                                            : key == "name"      ? &t.name
@@ -133,7 +133,7 @@ SceneObject* findOne(engine::Engine& e, const Target& t, std::string& error) {
     std::vector<SceneObject*> all = findAll(e, t);
     const auto k = static_cast<std::size_t>(t.index.value_or(0));
     if (k < all.size()) return all[k];
-    error = "no object matches " + json::write(t.spec);
+    error = "no object matches " + json::write(t.asWritten);
     if (!all.empty())
         error += " (" + std::to_string(all.size()) + (all.size() == 1 ? " match)" : " matches)");
     return nullptr;

@@ -25,7 +25,7 @@ struct Target {
     std::optional<std::string> component; // registered type name
     std::optional<long long> index;       // k-th match, 0-based
     bool inactive = false;                // inactive objects match too
-    engine::json::Value spec;             // as the request wrote it, for messages
+    engine::json::Value asWritten;            // as the request wrote it, for messages
 };
 
 // Reads a target object; nullopt with error for unknown keys, wrong types or no criterion at all.
