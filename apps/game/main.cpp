@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/driver/app_setup.h"
 #include "apps/driver/have.h"
 #include "apps/driver/modules.h"
 #include "apps/game/backend.h"
@@ -28,19 +29,10 @@
 #if SP_HAVE_APP
 #include "platform/app/app_service.h"
 #endif
-#if SP_HAVE_ANALYTICS
-#include "platform/analytics/analytics_service.h"
-#endif
-#if SP_HAVE_ADS
-#include "platform/ads/ads_service.h"
-#endif
 #if SP_HAVE_AUDIO
 #include "platform/audio/audio_source.h"
 #include "platform/audio/backend.h"
 #endif
-#include "platform/input/raw_input.h"
-#include "platform/touch/touch_input.h"
-#include "platform/ui/event_system.h"
 
 namespace fs = std::filesystem;
 
@@ -55,30 +47,6 @@ extern "C" const char* __lsan_default_options() {
 
 namespace {
 
-// The repository's content/ next to the program (build trees sit inside it), else the working
-// directory's; a folder holding build.json wins.
-fs::path findContent() {
-    std::vector<fs::path> candidates;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    for (fs::path dir = exe.parent_path(); !ec && !dir.empty(); dir = dir.parent_path()) {
-        candidates.push_back(dir / "content");
-        if (dir == dir.root_path()) break;
-    }
-    candidates.push_back(fs::current_path(ec) / "content");
-    for (const fs::path& c : candidates)
-        if (fs::is_regular_file(c / "build.json", ec)) return c;
-    return "content";
-}
-
-fs::path defaultDataDirectory() {
-#if SP_HAVE_APP
-    return app::defaultDataDirectory();
-#else
-    return "strikepoint-data";
-#endif
-}
-
 struct Settings {
     std::string font;
     const engine::json::Value* buttons = nullptr;
@@ -86,48 +54,28 @@ struct Settings {
 
 Settings installServices(engine::Engine& e, game::Backend& backend, const game::Options& o, const fs::path& dataDir,
                          const fs::path& content) {
-    Settings out;
-    if (o.seed) e.random().seed(*o.seed);
-#if SP_HAVE_PREFS
-    if (o.fresh) e.setService(prefs::Store::openInMemory());
-    else e.setService(prefs::Store::open(dataDir / "prefs.db", [&e](std::string_view line) { e.log().error(line); }));
-#endif
-    driver::installContent(e, content, dataDir);
-#if SP_HAVE_APP
-    app::Options appOptions;
-    appOptions.contentDir = content;
-    appOptions.dataDir = dataDir;
-    appOptions.settingsFile = o.settings;
-    appOptions.userSettings = !o.fresh;
-    auto& application = app::AppService::install(e, std::make_unique<app::App>(appOptions)).app();
-    out.font = application.settings().getString("client.font");
-    out.buttons = application.settings().find("client.buttons");
-#endif
-#if SP_HAVE_ANALYTICS
-    analytics::install(e, o.fresh ? fs::path() : dataDir);
-#endif
-#if SP_HAVE_ADS
-#if SP_HAVE_APP
-    ads::AdsService::install(e, application.settings().find("ads"));
-#else
-    ads::AdsService::install(e);
-#endif
-#endif
+    driver::ServiceOptions services;
+    services.content = content;
+    services.dataDir = dataDir;
+    services.settings = o.settings;
+    services.seed = o.seed;
+    services.fresh = o.fresh;
 #if SP_HAVE_AUDIO
     std::string audioError;
-    std::unique_ptr<audio::Backend> speakers = backend.openAudio(audioError);
-    if (speakers) {
-        audio::Audio::install(e, std::move(speakers));
-    } else {
-        e.log().error("strikepoint: no audio output (" + audioError + "); playing silently");
-        audio::Audio::install(e, std::make_unique<audio::NullBackend>());
-    }
+    services.audio = backend.openAudio(audioError);
+    if (!services.audio) e.log().error("strikepoint: no audio output (" + audioError + "); playing silently");
 #else
     (void)backend;
 #endif
-    input::RawInput::of(e);
-    ui::EventSystem::of(e);
-    touch::TouchInput::of(e);
+    Settings out;
+#if SP_HAVE_APP
+    if (app::App* application = driver::installServices(e, std::move(services))) {
+        out.font = application->settings().getString("client.font");
+        out.buttons = application->settings().find("client.buttons");
+    }
+#else
+    driver::installServices(e, std::move(services));
+#endif
     return out;
 }
 
@@ -166,8 +114,8 @@ int main(int argc, char** argv) {
         engine::Engine engine;
         engine::Log& log = engine.log();
         log.setEcho(!options.quiet);
-        const fs::path dataDir = options.dataDir.value_or(defaultDataDirectory());
-        const fs::path content = options.content.value_or(findContent());
+        const fs::path dataDir = options.dataDir.value_or(driver::defaultDataDirectory());
+        const fs::path content = options.content.value_or(driver::findContent());
         std::error_code ec;
         fs::create_directories(dataDir, ec);
         if (!log.openFile(dataDir / "strikepoint.log"))

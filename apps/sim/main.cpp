@@ -12,6 +12,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "apps/driver/app_setup.h"
 #include "apps/driver/driver.h"
 #include "apps/driver/have.h"
 #include "apps/driver/line_reader.h"
@@ -23,33 +24,12 @@
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene_manager.h"
-
 #if SP_HAVE_PREFS
 #include "platform/prefs/store.h"
 #endif
+
 #if SP_HAVE_CORE
 #include "core/globals.h"
-#endif
-#if SP_HAVE_APP
-#include "platform/app/app_service.h"
-#endif
-#if SP_HAVE_ANALYTICS
-#include "platform/analytics/analytics_service.h"
-#endif
-#if SP_HAVE_ADS
-#include "platform/ads/ads_service.h"
-#endif
-#if SP_HAVE_AUDIO
-#include "platform/audio/audio_source.h"
-#endif
-#if SP_HAVE_PLATFORM_UI
-#include "platform/ui/event_system.h"
-#endif
-#if SP_HAVE_TOUCH
-#include "platform/touch/touch_input.h"
-#endif
-#if SP_HAVE_INPUT
-#include "platform/input/raw_input.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -122,87 +102,6 @@ private:
     bool quit_ = false;
     std::unique_ptr<bot::Bot> bot_;
 };
-
-// ---- services ----
-
-fs::path programDirectory(const char* argv0) {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) exe = fs::absolute(argv0, ec);
-    return exe.parent_path();
-}
-
-// The repository's content/ next to the program (build trees sit inside the repository), else the
-// working directory's; a folder holding build.json wins over one that does not.
-fs::path findContent(const char* argv0) {
-    std::vector<fs::path> candidates;
-    for (fs::path dir = programDirectory(argv0); !dir.empty(); dir = dir.parent_path()) {
-        candidates.push_back(dir / "content");
-        if (dir == dir.root_path()) break;
-    }
-    candidates.push_back(fs::current_path() / "content");
-    std::error_code ec;
-    for (const fs::path& c : candidates)
-        if (fs::is_regular_file(c / "build.json", ec)) return c;
-    for (const fs::path& c : candidates)
-        if (fs::is_directory(c, ec)) return c;
-    return "content";
-}
-
-fs::path defaultDataDirectory() {
-#if SP_HAVE_APP
-    return app::defaultDataDirectory();
-#else
-    return "strikepoint-data";
-#endif
-}
-
-void installServices(engine::Engine& e, const sim::Options& o, const fs::path& dataDir,
-                     const fs::path& content) {
-    if (o.seed) e.random().seed(*o.seed);
-#if SP_HAVE_PREFS
-    if (o.fresh) {
-        e.setService(prefs::Store::openInMemory());
-    } else {
-        e.setService(
-            prefs::Store::open(dataDir / "prefs.db", [&e](std::string_view line) { e.log().error(line); }));
-    }
-#endif
-    driver::installContent(e, content, dataDir);
-#if SP_HAVE_APP
-    app::Options appOptions;
-    appOptions.contentDir = content;
-    appOptions.dataDir = dataDir;
-    appOptions.settingsFile = o.settings;
-    appOptions.userSettings = !o.fresh;
-    auto& application =
-        app::AppService::install(
-            e, std::make_unique<app::App>(appOptions, std::make_unique<app::RecordingLauncher>()))
-            .app();
-#endif
-#if SP_HAVE_ANALYTICS
-    analytics::install(e, o.fresh ? fs::path() : dataDir);
-#endif
-#if SP_HAVE_ADS
-#if SP_HAVE_APP
-    ads::AdsService::install(e, application.settings().find("ads"));
-#else
-    ads::AdsService::install(e);
-#endif
-#endif
-#if SP_HAVE_AUDIO
-    audio::Audio::install(e, std::make_unique<audio::NullBackend>());
-#endif
-#if SP_HAVE_INPUT
-    input::RawInput::of(e);
-#endif
-#if SP_HAVE_PLATFORM_UI
-    ui::EventSystem::of(e);
-#endif
-#if SP_HAVE_TOUCH
-    touch::TouchInput::of(e);
-#endif
-}
 
 // ---- the request loop ----
 
@@ -283,8 +182,8 @@ int main(int argc, char** argv) {
         engine::Engine engine;
         engine::Log& log = engine.log();
         log.setEcho(!options.quiet);
-        const fs::path dataDir = options.dataDir.value_or(defaultDataDirectory());
-        const fs::path content = options.content.value_or(findContent(argv[0]));
+        const fs::path dataDir = options.dataDir.value_or(driver::defaultDataDirectory());
+        const fs::path content = options.content.value_or(driver::findContent());
         std::error_code ec;
         fs::create_directories(dataDir, ec);
         if (ec)
@@ -295,7 +194,14 @@ int main(int argc, char** argv) {
         log.info("strikepoint-sim: content " + content.string() + ", data " + dataDir.string() +
                  (options.fresh ? " (fresh preferences)" : "") + ", frame " + std::to_string(options.dt) +
                  " s");
-        installServices(engine, options, dataDir, content);
+        driver::ServiceOptions services;
+        services.content = content;
+        services.dataDir = dataDir;
+        services.settings = options.settings;
+        services.seed = options.seed;
+        services.fresh = options.fresh;
+        services.recordUrls = true; // the driver's `urls` answers what the game opened
+        driver::installServices(engine, std::move(services));
 
         SimHost host(engine, options.dt);
         {

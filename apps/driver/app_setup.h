@@ -1,0 +1,48 @@
+// What both apps do at start, before their own loop: find the content and data folders and install the
+// platform services the game reaches through its engine.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "apps/driver/have.h"
+#if SP_HAVE_AUDIO
+#include "platform/audio/backend.h"
+#endif
+
+namespace engine {
+class Engine;
+}
+namespace app {
+class App;
+}
+
+namespace driver {
+
+// The repository's content/ next to the program (build trees sit inside the repository), else the
+// working directory's; a folder holding build.json wins over one that does not.
+std::filesystem::path findContent();
+
+// The user's data home for the game (preferences, logs, navmesh cache).
+std::filesystem::path defaultDataDirectory();
+
+struct ServiceOptions {
+    std::filesystem::path content;                // the content folder
+    std::filesystem::path dataDir;                // preferences, analytics and the navmesh cache live here
+    std::optional<std::filesystem::path> settings; // --settings: overrides the content's settings
+    std::optional<uint64_t> seed;                  // --seed for the engine's random source
+    bool fresh = false;                            // an empty in-memory store, no user settings, no analytics file
+    bool recordUrls = false;                       // opened addresses are recorded, not handed to the desktop
+#if SP_HAVE_AUDIO
+    std::unique_ptr<audio::Backend> audio;         // the speakers; none = the silent backend that records plays
+#endif
+};
+
+// Installs the preference store, the content (scene list, asset tables, navmesh bake), the app's identity
+// and settings, analytics, adverts, audio, raw input, the UI event system and the touch list. The app,
+// for the caller's own settings; null in a build without it.
+app::App* installServices(engine::Engine& e, ServiceOptions options);
+
+} // namespace driver
