@@ -48,7 +48,12 @@ bool Client::setAutoplay(bool on, std::string&) {
 bool Client::init(const std::filesystem::path& font, std::string& error) {
     std::string fontError;
     if (!font_.load(font, fontError)) engine_.log().error("strikepoint: font: " + fontError + "; text is not drawn");
-    return renderer_.init(backend_.glES(), font_, error);
+    std::vector<std::string> warnings;
+    const bool ok = renderer_.init(backend_.glES(), font_, error, &warnings);
+    for (const std::string& w : warnings)
+        engine_.log().error("strikepoint: " + w);
+    batch_.setSprites(&renderer_.sprites());
+    return ok;
 }
 
 bool Client::advanceFrame() {

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/content/sprites.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/transform.h"
@@ -89,12 +90,13 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &uiVao_);
     glDeleteBuffers(1, &uiVbo_);
     glDeleteTextures(1, &atlas_);
+    glDeleteTextures(1, &spriteTexture_);
     glDeleteProgram(meshProgram_);
     glDeleteProgram(particleProgram_);
     glDeleteProgram(uiProgram_);
 }
 
-bool Renderer::init(bool es, const FontAtlas& font, std::string& error) {
+bool Renderer::init(bool es, const FontAtlas& font, std::string& error, std::vector<std::string>* warnings) {
     es_ = es;
     meshProgram_ = compileProgram(es, kMeshShader, error);
     if (meshProgram_) particleProgram_ = compileProgram(es, kParticleShader, error);
@@ -111,6 +113,7 @@ bool Renderer::init(bool es, const FontAtlas& font, std::string& error) {
     uPartVp_ = glGetUniformLocation(particleProgram_, "uViewProjection");
     uScreen_ = glGetUniformLocation(uiProgram_, "uScreen");
     uAtlas_ = glGetUniformLocation(uiProgram_, "uAtlas");
+    uSprites_ = glGetUniformLocation(uiProgram_, "uSprites");
 
     for (int i = 0; i < 6; ++i) {
         const MeshData data = buildMesh(static_cast<render::Shape>(i));
@@ -154,6 +157,8 @@ bool Renderer::init(bool es, const FontAtlas& font, std::string& error) {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, r)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, sprite)));
     glBindVertexArray(0);
 
     glGenTextures(1, &atlas_);
@@ -161,6 +166,24 @@ bool Renderer::init(bool es, const FontAtlas& font, std::string& error) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
                  font.loaded() ? font.pixels().data() : nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    // Built once here; with no sprites a single white texel keeps the sampler complete.
+    std::vector<std::string> atlasErrors;
+    sprites_.build(content::spriteDefs(), atlasErrors);
+    if (warnings) warnings->insert(warnings->end(), atlasErrors.begin(), atlasErrors.end());
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &spriteTexture_);
+    glBindTexture(GL_TEXTURE_2D, spriteTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (sprites_.empty())
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprites_.width(), sprites_.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     sprites_.pixels().data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -332,6 +355,10 @@ void Renderer::drawBatch(const UiBatch& batch, Size viewport) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glUniform1i(uAtlas_, 0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, spriteTexture_);
+    glUniform1i(uSprites_, 1);
+    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     const std::size_t bytes = v.size() * sizeof(UiVertex);

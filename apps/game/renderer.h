@@ -37,13 +37,16 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    bool init(bool es, const FontAtlas& font, std::string& error); // needs the GL context current
+    // Needs the GL context current. Sprites that do not fit the atlas are named in warnings.
+    bool init(bool es, const FontAtlas& font, std::string& error, std::vector<std::string>* warnings = nullptr);
 
     // The 3D view of the main camera into the whole viewport (cleared to its background).
     void drawScene(engine::Engine& e, Size viewport);
     // Health bars and off-screen indicators, in screen pixels (drawn under the UI).
     void addSceneOverlays(engine::Engine& e, Size viewport, UiBatch& batch);
     void drawBatch(const UiBatch& batch, Size viewport);
+    // Every content sprite, baked at init; hand it to the batch so images draw their pictures.
+    const SpriteAtlas& sprites() const { return sprites_; }
     // The back buffer as RGBA rows from the top, alpha 255; call before the swap.
     void readPixels(Size viewport, std::vector<uint8_t>& rgba);
 
@@ -64,11 +67,12 @@ private:
     Mesh meshes_[6];
     unsigned particleVao_ = 0, particleVbo_ = 0;
     std::size_t particleCapacity_ = 0;
-    unsigned uiVao_ = 0, uiVbo_ = 0, atlas_ = 0;
+    unsigned uiVao_ = 0, uiVbo_ = 0, atlas_ = 0, spriteTexture_ = 0;
+    SpriteAtlas sprites_;
     std::size_t uiCapacity_ = 0;
     // Uniform locations.
     int uMvp_ = -1, uModel_ = -1, uNormal_ = -1, uColor_ = -1, uLight_ = -1, uEye_ = -1, uFog_ = -1, uFogD_ = -1;
-    int uPartVp_ = -1, uScreen_ = -1, uAtlas_ = -1;
+    int uPartVp_ = -1, uScreen_ = -1, uAtlas_ = -1, uSprites_ = -1;
     engine::Vec3 eye_{0, 0, 0};
     std::vector<const render::MeshRenderer*> weapon_, blended_;
     std::vector<std::pair<float, const render::MeshRenderer*>> sorted_;

@@ -30,8 +30,8 @@ void main() {
     float sky = 0.5 + 0.5 * n.y;
     vec3 ambient = mix(vec3(0.22, 0.20, 0.18), vec3(0.42, 0.46, 0.55), sky);
     vec3 h = normalize(toEye - uLightDir);
-    float spec = pow(max(dot(n, h), 0.0), 24.0) * 0.15;
-    vec3 c = uColor.rgb * (ambient + diffuse * vec3(0.95, 0.90, 0.80)) + vec3(spec);
+    float shine = pow(max(dot(n, h), 0.0), 24.0) * 0.15;
+    vec3 c = uColor.rgb * (ambient + diffuse * vec3(0.95, 0.90, 0.80)) + vec3(shine);
     float fog = clamp(1.0 - exp(-uFogDensity * length(uEye - world)), 0.0, 1.0);
     vColor = vec4(mix(c, uFogColor, fog), uColor.a);
     gl_Position = uMvp * vec4(aPosition, 1.0);
@@ -75,23 +75,30 @@ const ShaderPair kUiShader{"ui",
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aSprite;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
+flat out float vSprite;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vSprite = aSprite;
     gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )",
                            R"(
 in vec2 vUv;
 in vec4 vColor;
+flat in float vSprite;
 uniform sampler2D uAtlas;
+uniform sampler2D uSprites;
 out vec4 fragColor;
 void main() {
+    // Both sampled every time: texture() under a non-uniform branch has no defined derivatives.
     float coverage = texture(uAtlas, vUv).r;
-    fragColor = vec4(vColor.rgb, vColor.a * coverage);
+    vec4 sprite = texture(uSprites, vUv);
+    fragColor = vSprite > 0.5 ? vColor * sprite : vec4(vColor.rgb, vColor.a * coverage);
 }
 )"};
 

@@ -15,7 +15,7 @@ struct ShaderPair {
 
 extern const ShaderPair kMeshShader;     // lit primitives
 extern const ShaderPair kParticleShader; // soft billboards
-extern const ShaderPair kUiShader;       // the 2D layer, coverage from the font atlas
+extern const ShaderPair kUiShader;       // the 2D layer: coverage from the font atlas, or sprite colours
 
 inline constexpr ShaderPair const* kAllShaders[] = {&kMeshShader, &kParticleShader, &kUiShader};
 

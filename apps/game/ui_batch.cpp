@@ -12,12 +12,12 @@ namespace game {
 using engine::Color;
 using engine::Vec2;
 
-void UiBatch::quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Color c) {
+void UiBatch::quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Color c, float sprite) {
     // uv0 is the texel at p0's top-left in the atlas (v grows downward), so the y of the uv flips.
-    const UiVertex a{p0.x, p0.y, uv0.x, uv1.y, c.r, c.g, c.b, c.a};
-    const UiVertex b{p1.x, p0.y, uv1.x, uv1.y, c.r, c.g, c.b, c.a};
-    const UiVertex d{p1.x, p1.y, uv1.x, uv0.y, c.r, c.g, c.b, c.a};
-    const UiVertex e{p0.x, p1.y, uv0.x, uv0.y, c.r, c.g, c.b, c.a};
+    const UiVertex a{p0.x, p0.y, uv0.x, uv1.y, c.r, c.g, c.b, c.a, sprite};
+    const UiVertex b{p1.x, p0.y, uv1.x, uv1.y, c.r, c.g, c.b, c.a, sprite};
+    const UiVertex d{p1.x, p1.y, uv1.x, uv0.y, c.r, c.g, c.b, c.a, sprite};
+    const UiVertex e{p0.x, p1.y, uv0.x, uv0.y, c.r, c.g, c.b, c.a, sprite};
     vertices_.insert(vertices_.end(), {a, b, d, a, d, e});
 }
 
@@ -76,17 +76,34 @@ void UiBatch::rotate(std::size_t from, Vec2 pivot, float degrees) {
     }
 }
 
-void UiBatch::filled(const ui::DrawItem& item, Color c) {
+const SpriteUv* UiBatch::spriteOf(const ui::DrawItem& item) const {
+    const auto* img = dynamic_cast<const ui::Image*>(item.graphic);
+    if (!img || !sprites_) return nullptr;
+    const engine::AssetRef& ref = img->shownSprite();
+    return ref ? sprites_->find(ref.name) : nullptr;
+}
+
+void UiBatch::filled(const ui::DrawItem& item, Color c, const SpriteUv* uv) {
     const auto& image = static_cast<const ui::Image&>(*item.graphic);
-    ui::Box box = item.placement.box();
+    const ui::Box full = item.placement.box();
+    ui::Box box = full;
     const float f = image.fillAmount;
-    if (f <= 0) return;
+    if (f <= 0 || c.a <= 0) return;
+    // The sprite's atlas rectangle, top-left and bottom-right (v down); the cuts below trim it like the box.
+    Vec2 t0 = uv ? uv->min : Vec2{0, 0}, t1 = uv ? uv->max : Vec2{0, 0};
     switch (image.fillMethod) {
-    case ui::FillMethod::Horizontal: box.max.x = box.min.x + box.size().x * f; rect(box, c); break;
-    case ui::FillMethod::Vertical: box.max.y = box.min.y + box.size().y * f; rect(box, c); break;
+    case ui::FillMethod::Horizontal:
+        box.max.x = box.min.x + box.size().x * f;
+        t1.x = t0.x + (t1.x - t0.x) * f;
+        break;
+    case ui::FillMethod::Vertical:
+        // Fills from the bottom, which is the sprite's last rows.
+        box.max.y = box.min.y + box.size().y * f;
+        t0.y = t1.y - (t1.y - t0.y) * f;
+        break;
     case ui::FillMethod::Radial360: {
         // Clockwise from the top, as a fan of thin triangles clipped to the box by scaling to its edge.
-        const Vec2 centre = box.center(), half = box.size() * 0.5f;
+        const Vec2 centre = full.center(), half = full.size() * 0.5f;
         const int steps = std::max(1, static_cast<int>(std::ceil(64 * f)));
         auto edge = [&](float t) {
             const float a = 3.14159265358979f * 0.5f - t * 2 * 3.14159265358979f;
@@ -94,11 +111,28 @@ void UiBatch::filled(const ui::DrawItem& item, Color c) {
             const float k = 1.0f / std::max(std::abs(d.x), std::abs(d.y));
             return centre + Vec2{d.x * k * half.x, d.y * k * half.y};
         };
-        for (int i = 0; i < steps; ++i)
-            triangle(centre, edge(f * static_cast<float>(i) / steps), edge(f * static_cast<float>(i + 1) / steps), c);
-        break;
+        if (!uv) {
+            for (int i = 0; i < steps; ++i)
+                triangle(centre, edge(f * static_cast<float>(i) / steps), edge(f * static_cast<float>(i + 1) / steps), c);
+            return;
+        }
+        // Each corner samples the sprite where it lies in the box.
+        const Vec2 size = full.size();
+        auto vertex = [&](Vec2 p) {
+            const float s = size.x > 0 ? (p.x - full.min.x) / size.x : 0;
+            const float r = size.y > 0 ? (p.y - full.min.y) / size.y : 0;
+            vertices_.push_back({p.x, p.y, t0.x + (t1.x - t0.x) * s, t1.y + (t0.y - t1.y) * r, c.r, c.g, c.b, c.a, 1});
+        };
+        for (int i = 0; i < steps; ++i) {
+            vertex(centre);
+            vertex(edge(f * static_cast<float>(i) / steps));
+            vertex(edge(f * static_cast<float>(i + 1) / steps));
+        }
+        return;
     }
     }
+    if (!uv) rect(box, c);
+    else if (box.max.x > box.min.x && box.max.y > box.min.y) quad(box.min, box.max, t0, t1, c, 1);
 }
 
 void UiBatch::slider(const ui::DrawItem& item, Color c) {
@@ -135,7 +169,10 @@ void UiBatch::addItem(const ui::DrawItem& item) {
             text(t->text, item.placement.box(), static_cast<float>(t->fontSize) * item.placement.scale.y, c, h, v);
         } else if (const auto* img = dynamic_cast<const ui::Image*>(item.graphic);
                    img && img->type == ui::ImageType::Filled) {
-            filled(item, c);
+            filled(item, c, spriteOf(item));
+        } else if (const SpriteUv* uv = spriteOf(item)) {
+            const ui::Box box = item.placement.box();
+            if (c.a > 0 && box.max.x > box.min.x && box.max.y > box.min.y) quad(box.min, box.max, uv->min, uv->max, c, 1);
         } else if (!slider || !item.object->children().empty()) {
             rect(item.placement.box(), c);
         }

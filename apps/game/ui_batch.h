@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/game/font.h"
+#include "apps/game/sprite_atlas.h"
 #include "platform/engine/math.h"
 #include "platform/ui/event_system.h"
 
@@ -16,6 +17,7 @@ struct UiVertex {
     float x, y;
     float u, v;
     float r, g, b, a;
+    float sprite = 0; // 1: colour times the sprite atlas; 0: colour times the font atlas's coverage
 };
 
 // How pressed and switched-off buttons look: their graphic's colour times these.
@@ -26,6 +28,7 @@ class UiBatch {
 public:
     explicit UiBatch(const FontAtlas* font = nullptr) : font_(font) { vertices_.reserve(4096); }
     void setFont(const FontAtlas* font) { font_ = font; }
+    void setSprites(const SpriteAtlas* sprites) { sprites_ = sprites; } // images without one draw flat
 
     void clear() { vertices_.clear(); }
     const std::vector<UiVertex>& vertices() const { return vertices_; }
@@ -42,12 +45,15 @@ public:
     void addItem(const ui::DrawItem& item);
 
 private:
-    void quad(engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 uv0, engine::Vec2 uv1, engine::Color c);
+    void quad(engine::Vec2 p0, engine::Vec2 p1, engine::Vec2 uv0, engine::Vec2 uv1, engine::Color c,
+              float sprite = 0);
+    const SpriteUv* spriteOf(const ui::DrawItem& item) const;
     void rotate(std::size_t from, engine::Vec2 pivot, float degrees);
-    void filled(const ui::DrawItem& item, engine::Color c);
+    void filled(const ui::DrawItem& item, engine::Color c, const SpriteUv* uv);
     void slider(const ui::DrawItem& item, engine::Color c);
 
     const FontAtlas* font_;
+    const SpriteAtlas* sprites_ = nullptr;
     std::vector<UiVertex> vertices_;
 };
 

@@ -10,6 +10,8 @@
 #include "apps/game/font.h"
 #include "apps/game/renderer.h"
 #include "apps/game/shaders.h"
+#include "platform/content/sprites.h"
+#include "platform/ui/graphic.h"
 #define SP_GL_LEAK_SUPPRESSIONS
 #include "gl_driver_leaks.h"
 #include "hud_fixture.h"
@@ -131,6 +133,59 @@ TEST_P(ClientRender, DrawsTheSceneTheWeaponAndTheUi) {
     EXPECT_EQ(ui[0], 255) << "the yellow panel in the top-left, rows read from the top";
     EXPECT_EQ(ui[1], 255);
     EXPECT_EQ(ui[2], 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(ClientRender, ImagesShowTheirSpriteTintedByTheirColour) {
+    const bool es = GetParam();
+    GlContext gl(es, 160, 90);
+    if (!gl.skip.empty()) GTEST_SKIP() << gl.skip;
+    // A sprite whose left half is white and right half clear, in the library the renderer bakes at init.
+    content::SpriteDef def;
+    def.name = "gl-test-half";
+    def.width = 16;
+    def.height = 16;
+    content::Shape left;
+    left.w = 8;
+    left.h = 16;
+    def.shapes.push_back(left);
+    content::spriteDefs().add(def);
+    FontAtlas font;
+    std::string error;
+    font.load(findFont("/nonexistent", ""), error);
+    Renderer renderer;
+    const bool ok = renderer.init(es, font, error);
+    content::spriteDefs().clear();
+    ASSERT_TRUE(ok) << error;
+    ASSERT_NE(renderer.sprites().find("gl-test-half"), nullptr);
+    const Size size{160, 90};
+    render::screen(engine) = {160, 90};
+    scene->createObject("Camera").addComponent<render::Camera>().background = {0, 0, 1, 1};
+    engine::SceneObject& o = scene->createObject("Icon", canvas);
+    o.addComponent<ui::Rect>().size = {1080, 1080}; // the whole height of the 90-pixel screen, centred
+    auto& img = o.addComponent<ui::Image>();
+    img.sprite = {"sprite", "gl-test-half"};
+    img.color = {0, 1, 0, 1};
+
+    renderer.drawScene(engine, size);
+    UiBatch batch(&font);
+    batch.setSprites(&renderer.sprites());
+    std::vector<ui::DrawItem> items;
+    ui::EventSystem::of(engine).collectDrawList(items);
+    batch.addDrawList(items);
+    renderer.drawBatch(batch, size);
+    std::vector<uint8_t> px;
+    renderer.readPixels(size, px);
+    auto at = [&](int x, int yFromTop) { return px.data() + (static_cast<std::size_t>(yFromTop) * 160 + x) * 4; };
+    const uint8_t* l = at(50, 45);
+    EXPECT_EQ(l[0], 0) << "the sprite's white times the green tint";
+    EXPECT_EQ(l[1], 255);
+    EXPECT_EQ(l[2], 0);
+    const uint8_t* r = at(110, 45);
+    EXPECT_EQ(r[1], 0) << "the sprite's clear half shows the background";
+    EXPECT_EQ(r[2], 255);
+    const uint8_t* outside = at(10, 45);
+    EXPECT_EQ(outside[2], 255) << "outside the image";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

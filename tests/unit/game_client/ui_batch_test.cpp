@@ -8,6 +8,8 @@
 #include "apps/game/renderer.h"
 #include "apps/game/ui_batch.h"
 #include "hud_fixture.h"
+#include "apps/game/sprite_atlas.h"
+#include "platform/content/sprites.h"
 #include "platform/render/camera.h"
 #include "platform/render/overlays.h"
 #include "platform/render/screen.h"
@@ -204,6 +206,163 @@ TEST_F(UiBatchTest, HealthBarsSitOverTheirObjectsFilledToTheirFraction) {
     EXPECT_TRUE(batch.vertices().empty());
     overlays.removeHealthBar(&enemy);
     overlays.removeHealthBar(&behind);
+}
+
+struct UvBounds {
+    float minU = std::numeric_limits<float>::max(), minV = minU, maxU = -minU, maxV = -minU;
+};
+
+UvBounds uvBounds(const std::vector<UiVertex>& v) {
+    UvBounds b;
+    for (const UiVertex& x : v) {
+        b.minU = std::min(b.minU, x.u);
+        b.maxU = std::max(b.maxU, x.u);
+        b.minV = std::min(b.minV, x.v);
+        b.maxV = std::max(b.maxV, x.v);
+    }
+    return b;
+}
+
+TEST_F(UiBatchTest, ImagesWithASpriteDrawTexturedQuadsCutByTheirFill) {
+    // "wide" at (0,0) 30×20 and "tall" one pixel of padding to its right, 64×32: the atlas is 95×32.
+    SpriteAtlas atlas;
+    std::vector<std::string> errors;
+    atlas.buildSizes({{"wide", {30, 20}}, {"tall", {64, 32}}}, errors);
+    ASSERT_TRUE(errors.empty());
+    ASSERT_EQ(atlas.width(), 95);
+    ASSERT_EQ(atlas.height(), 32);
+    batch.setSprites(&atlas);
+
+    engine::SceneObject& o = scene->createObject("Bar", canvas);
+    o.addComponent<ui::Rect>().size = {400, 50};
+    auto& img = o.addComponent<ui::Image>();
+    img.sprite = {"sprite", "tall"};
+    img.color = {1, 0.5f, 0.25f, 0.8f};
+    const float u0 = 31.0f / 95.0f, u1 = 95.0f / 95.0f;
+
+    const auto& whole = build(1920, 1080);
+    ASSERT_EQ(whole.size(), 6u);
+    for (const UiVertex& v : whole) {
+        EXPECT_EQ(v.sprite, 1.0f) << "sampled from the sprite atlas";
+        EXPECT_FLOAT_EQ(v.g, 0.5f) << "the image colour tints the sprite";
+        EXPECT_FLOAT_EQ(v.a, 0.8f);
+    }
+    UvBounds uv = uvBounds(whole);
+    EXPECT_FLOAT_EQ(uv.minU, u0);
+    EXPECT_FLOAT_EQ(uv.maxU, u1);
+    EXPECT_FLOAT_EQ(uv.minV, 0);
+    EXPECT_FLOAT_EQ(uv.maxV, 1);
+    // The bottom-left corner shows the sprite's bottom-left texel (atlas v grows downward).
+    const auto corner = std::min_element(whole.begin(), whole.end(),
+                                         [](const UiVertex& a, const UiVertex& b) { return a.x + a.y < b.x + b.y; });
+    EXPECT_FLOAT_EQ(corner->u, u0);
+    EXPECT_FLOAT_EQ(corner->v, 1);
+
+    img.type = ui::ImageType::Filled;
+    img.fillMethod = ui::FillMethod::Horizontal;
+    img.setFillAmount(0.25f);
+    const auto& h = build(1920, 1080);
+    ASSERT_EQ(h.size(), 6u);
+    EXPECT_NEAR(bounds(h).maxX - bounds(h).minX, 100, 0.01f);
+    uv = uvBounds(h);
+    EXPECT_FLOAT_EQ(uv.minU, u0);
+    EXPECT_NEAR(uv.maxU, u0 + (u1 - u0) * 0.25f, 1e-6f) << "a quarter of the sprite, not all of it squeezed";
+    EXPECT_FLOAT_EQ(uv.minV, 0);
+    EXPECT_FLOAT_EQ(uv.maxV, 1);
+
+    img.fillMethod = ui::FillMethod::Vertical;
+    img.setFillAmount(0.5f);
+    const auto& v = build(1920, 1080);
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_NEAR(bounds(v).maxY - bounds(v).minY, 25, 0.01f);
+    uv = uvBounds(v);
+    EXPECT_FLOAT_EQ(uv.minU, u0);
+    EXPECT_FLOAT_EQ(uv.maxU, u1);
+    EXPECT_FLOAT_EQ(uv.minV, 0.5f) << "the lower half of the sprite, filling from the bottom";
+    EXPECT_FLOAT_EQ(uv.maxV, 1);
+
+    img.fillMethod = ui::FillMethod::Radial360;
+    img.setFillAmount(0.5f);
+    const auto& r = build(1920, 1080);
+    ASSERT_FALSE(r.empty());
+    uv = uvBounds(r);
+    EXPECT_NEAR(uv.minU, (u0 + u1) * 0.5f, 1e-5f) << "the right half, clockwise from the top";
+    EXPECT_NEAR(uv.maxU, u1, 1e-5f);
+    for (const UiVertex& x : r)
+        EXPECT_EQ(x.sprite, 1.0f);
+
+    // The override sprite wins; a name the atlas lacks draws flat.
+    img.type = ui::ImageType::Simple;
+    img.overrideSprite = {"sprite", "wide"};
+    uv = uvBounds(build(1920, 1080));
+    EXPECT_FLOAT_EQ(uv.minU, 0);
+    EXPECT_FLOAT_EQ(uv.maxU, 30.0f / 95.0f);
+    EXPECT_FLOAT_EQ(uv.maxV, 20.0f / 32.0f);
+    img.overrideSprite = {"sprite", "missing"};
+    const auto& flat = build(1920, 1080);
+    ASSERT_EQ(flat.size(), 6u);
+    EXPECT_EQ(flat[0].sprite, 0.0f);
+    img.overrideSprite = {};
+    img.sprite = {};
+    EXPECT_EQ(build(1920, 1080)[0].sprite, 0.0f) << "no sprite: the flat rectangle as before";
+}
+
+TEST(SpriteAtlas, ShelvesKeepPaddingAndLeaveOutWhatDoesNotFit) {
+    SpriteAtlas atlas;
+    std::vector<std::string> errors;
+    // Two 1500-wide sprites cannot share a 2048 shelf; the third is taller than what is left.
+    atlas.buildSizes({{"a", {1500, 1000}}, {"b", {1500, 1000}}, {"c", {10, 100}}, {"huge", {4000, 10}}}, errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("huge"), std::string::npos) << errors[0];
+    ASSERT_NE(atlas.find("a"), nullptr);
+    ASSERT_NE(atlas.find("b"), nullptr);
+    ASSERT_NE(atlas.find("c"), nullptr);
+    EXPECT_EQ(atlas.find("huge"), nullptr);
+    EXPECT_LE(atlas.width(), SpriteAtlas::kMaxSize);
+    EXPECT_LE(atlas.height(), SpriteAtlas::kMaxSize);
+    const float h = static_cast<float>(atlas.height());
+    EXPECT_FLOAT_EQ(atlas.find("b")->min.y * h, 1001) << "the next shelf, one pixel below the first";
+    EXPECT_FLOAT_EQ(atlas.find("c")->min.x * static_cast<float>(atlas.width()), 1501);
+
+    atlas.buildSizes({{"x", {2048, 2000}}, {"y", {10, 100}}}, errors);
+    EXPECT_EQ(atlas.find("y"), nullptr) << "no room below the first shelf";
+    EXPECT_EQ(errors.size(), 2u);
+}
+
+TEST(SpriteAtlas, BakesTheSpritesPixels) {
+    content::SpriteLibrary library;
+    content::SpriteDef red;
+    red.name = "atlas-test-red";
+    red.width = 4;
+    red.height = 3;
+    content::Shape fill;
+    fill.w = 4;
+    fill.h = 3;
+    fill.color = {1, 0, 0, 1};
+    red.shapes.push_back(fill);
+    content::SpriteDef clear = red;
+    clear.name = "atlas-test-clear";
+    clear.shapes.clear();
+    library.add(red);
+    library.add(clear);
+    SpriteAtlas atlas;
+    std::vector<std::string> errors;
+    atlas.build(library, errors);
+    library.clear();
+    ASSERT_TRUE(errors.empty());
+    const SpriteUv* r = atlas.find("atlas-test-red");
+    const SpriteUv* c = atlas.find("atlas-test-clear");
+    ASSERT_TRUE(r && c);
+    auto texel = [&](const SpriteUv* uv, int dx, int dy) {
+        const int x = static_cast<int>(uv->min.x * static_cast<float>(atlas.width()) + 0.5f) + dx;
+        const int y = static_cast<int>(uv->min.y * static_cast<float>(atlas.height()) + 0.5f) + dy;
+        return atlas.pixels().data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(atlas.width()) +
+                                        static_cast<std::size_t>(x)) * 4;
+    };
+    EXPECT_EQ(texel(r, 3, 2)[0], 255);
+    EXPECT_EQ(texel(r, 3, 2)[3], 255);
+    EXPECT_EQ(texel(r, 0, 0)[1], 0);
+    EXPECT_EQ(texel(c, 1, 1)[3], 0) << "an empty recipe stays transparent";
 }
 
 TEST(FontAtlas, BakesPrintableGlyphsAndScalesThem) {
