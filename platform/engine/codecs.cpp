@@ -14,15 +14,7 @@
 
 namespace engine {
 
-namespace {
-
-bool fail(const json::Value& at, DecodeContext& ctx, std::string& error, std::string message) {
-    ctx.line = at.line();
-    error = std::move(message);
-    return false;
-}
-
-std::string kindName(const json::Value& v) {
+std::string describeValue(const json::Value& v) {
     switch (v.kind()) {
     case json::Kind::Null:
         return "null";
@@ -40,13 +32,21 @@ std::string kindName(const json::Value& v) {
     return "a value";
 }
 
+namespace {
+
+bool fail(const json::Value& at, DecodeContext& ctx, std::string& error, std::string message) {
+    ctx.line = at.line();
+    error = std::move(message);
+    return false;
+}
+
 // ---- scalars ----
 
 class BoolCodec final : public Codec {
 public:
     std::string name() const override { return "bool"; }
     bool decode(const json::Value& in, void* out, DecodeContext& ctx, std::string& error) const override {
-        if (!in.isBool()) return fail(in, ctx, error, "expected true or false, got " + kindName(in));
+        if (!in.isBool()) return fail(in, ctx, error, "expected true or false, got " + describeValue(in));
         *static_cast<bool*>(out) = in.asBool();
         return true;
     }
@@ -62,7 +62,7 @@ class IntCodec final : public Codec {
 public:
     std::string name() const override { return "int"; }
     bool decode(const json::Value& in, void* out, DecodeContext& ctx, std::string& error) const override {
-        if (!in.isInteger()) return fail(in, ctx, error, "expected a whole number, got " + kindName(in));
+        if (!in.isInteger()) return fail(in, ctx, error, "expected a whole number, got " + describeValue(in));
         int64_t v = in.asInt();
         if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
             return fail(in, ctx, error, std::to_string(v) + " is out of range for int");
@@ -78,7 +78,7 @@ public:
 };
 
 bool readFloat(const json::Value& in, float& out, DecodeContext& ctx, std::string& error) {
-    if (!in.isNumber()) return fail(in, ctx, error, "expected a number, got " + kindName(in));
+    if (!in.isNumber()) return fail(in, ctx, error, "expected a number, got " + describeValue(in));
     double d = in.asDouble();
     if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
         return fail(in, ctx, error, "number out of range for float");
@@ -112,7 +112,7 @@ class DoubleCodec final : public Codec {
 public:
     std::string name() const override { return "double"; }
     bool decode(const json::Value& in, void* out, DecodeContext& ctx, std::string& error) const override {
-        if (!in.isNumber()) return fail(in, ctx, error, "expected a number, got " + kindName(in));
+        if (!in.isNumber()) return fail(in, ctx, error, "expected a number, got " + describeValue(in));
         *static_cast<double*>(out) = in.asDouble();
         return true;
     }
@@ -126,7 +126,7 @@ class StringCodec final : public Codec {
 public:
     std::string name() const override { return "string"; }
     bool decode(const json::Value& in, void* out, DecodeContext& ctx, std::string& error) const override {
-        if (!in.isString()) return fail(in, ctx, error, "expected a string, got " + kindName(in));
+        if (!in.isString()) return fail(in, ctx, error, "expected a string, got " + describeValue(in));
         *static_cast<std::string*>(out) = in.asString();
         return true;
     }
@@ -144,7 +144,7 @@ bool readNumbers(const json::Value& in, float* out, std::size_t lo, std::size_t 
     if (!in.isArray() || in.items().size() < lo || in.items().size() > hi)
         return fail(in, ctx, error,
                     std::string("expected ") + shape + ", got " +
-                        (in.isArray() ? std::to_string(in.items().size()) + " items" : kindName(in)));
+                        (in.isArray() ? std::to_string(in.items().size()) + " items" : describeValue(in)));
     for (std::size_t i = 0; i < in.items().size(); ++i)
         if (!readFloat(in.items()[i], out[i], ctx, error))
             return fail(in.items()[i], ctx, error, std::string("expected ") + shape + ": " + error);
@@ -327,7 +327,7 @@ public:
     bool decode(const json::Value& in, void* out, DecodeContext& ctx, std::string& error) const override {
         if (!in.isObject())
             return fail(in, ctx, error,
-                        "expected an object of " + info_.name + " fields, got " + kindName(in));
+                        "expected an object of " + info_.name + " fields, got " + describeValue(in));
         for (const auto& [key, value] : in.members()) {
             const FieldInfo* f = info_.findField(key);
             if (!f) {
@@ -477,7 +477,7 @@ bool RefCodecBase::decode(const json::Value& in, void* out, DecodeContext& ctx, 
         assign(out, nullptr);
         return true;
     }
-    if (!in.isString()) return fail(in, ctx, error, "expected a path or null, got " + kindName(in));
+    if (!in.isString()) return fail(in, ctx, error, "expected a path or null, got " + describeValue(in));
     if (ctx.deferred) {
         ctx.deferred->push_back(PendingRef{out, this, in.asString(), ctx.self, ctx.file, in.line()});
         return true;
@@ -617,7 +617,7 @@ bool EnumCodecBase::decode(const json::Value& in, void* out, DecodeContext& ctx,
         put(out, in.asInt());
         return true;
     }
-    return fail(in, ctx, error, "expected a " + info->name + " member name or value, got " + kindName(in));
+    return fail(in, ctx, error, "expected a " + info->name + " member name or value, got " + describeValue(in));
 }
 
 json::Value EnumCodecBase::encode(const void* in) const {
@@ -632,7 +632,7 @@ json::Value EnumCodecBase::encode(const void* in) const {
 bool ListCodecBase::decodeItems(const json::Value& in, void* out, DecodeContext& ctx,
                                 std::string& error) const {
     if (!in.isArray())
-        return fail(in, ctx, error, "expected a list of " + element_.name() + ", got " + kindName(in));
+        return fail(in, ctx, error, "expected a list of " + element_.name() + ", got " + describeValue(in));
     const auto& items = in.items();
     resize(out, items.size());
     std::size_t queued = ctx.deferred ? ctx.deferred->size() : 0;

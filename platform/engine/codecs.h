@@ -24,6 +24,9 @@
 
 namespace engine {
 
+// What a content value is, for error lines: "an integer", "a string", "null", ...
+std::string describeValue(const json::Value& v);
+
 class Object;
 class Scene;
 class SceneObject;

@@ -12,6 +12,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "platform/engine/codecs.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
@@ -35,24 +36,6 @@ bool isBuiltinKey(std::string_view k) {
                                "components", "children", "use", "set"})
         if (k == b) return true;
     return false;
-}
-
-std::string kindName(const json::Value& v) {
-    switch (v.kind()) {
-    case json::Kind::Null:
-        return "null";
-    case json::Kind::Bool:
-        return "a bool";
-    case json::Kind::Number:
-        return "a number";
-    case json::Kind::String:
-        return "a string";
-    case json::Kind::Array:
-        return "an array";
-    case json::Kind::Object:
-        return "an object";
-    }
-    return "a value";
 }
 
 std::string join(const std::string& rel, std::string_view name) {
@@ -200,10 +183,10 @@ struct SceneBuilder::Impl {
                 if (value.isString())
                     o.setTag(value.asString());
                 else
-                    error(f, value.line(), "tag: expected a string, got " + kindName(value));
+                    error(f, value.line(), "tag: expected a string, got " + describeValue(value));
             } else if (key == "layer") {
                 if (!value.isInteger())
-                    error(f, value.line(), "layer: expected a whole number 0-31, got " + kindName(value));
+                    error(f, value.line(), "layer: expected a whole number 0-31, got " + describeValue(value));
                 else if (value.asInt() < 0 || value.asInt() > 31)
                     error(f, value.line(),
                           "layer " + std::to_string(value.asInt()) + " is out of range 0-31");
@@ -211,7 +194,7 @@ struct SceneBuilder::Impl {
                     o.setLayer(static_cast<int>(value.asInt()));
             } else if (key == "active" || key == "static") {
                 if (!value.isBool()) {
-                    error(f, value.line(), key + ": expected true or false, got " + kindName(value));
+                    error(f, value.line(), key + ": expected true or false, got " + describeValue(value));
                 } else if (key == "active") {
                     setActive(o, value.asBool(), top);
                 } else {
@@ -305,12 +288,12 @@ struct SceneBuilder::Impl {
                        const std::string& rel) {
         if (!list) return;
         if (!list->isArray()) {
-            error(f, list->line(), "components: expected a list, got " + kindName(*list));
+            error(f, list->line(), "components: expected a list, got " + describeValue(*list));
             return;
         }
         for (const json::Value& c : list->items()) {
             if (!c.isObject()) {
-                error(f, c.line(), "component: expected an object, got " + kindName(c));
+                error(f, c.line(), "component: expected an object, got " + describeValue(c));
                 continue;
             }
             const json::Value* type = c.find("type");
@@ -340,7 +323,7 @@ struct SceneBuilder::Impl {
                        const std::string& rel) {
         if (!list) return;
         if (!list->isArray()) {
-            error(f, list->line(), "children: expected a list, got " + kindName(*list));
+            error(f, list->line(), "children: expected a list, got " + describeValue(*list));
             return;
         }
         for (const json::Value& child : list->items()) {
@@ -357,7 +340,7 @@ struct SceneBuilder::Impl {
     SceneObject* build(const json::Value& node, const std::string& f, SceneObject* parent, const OvList& ov,
                        const std::string& rel, bool top) {
         if (!node.isObject()) {
-            error(f, node.line(), "object: expected an object, got " + kindName(node));
+            error(f, node.line(), "object: expected an object, got " + describeValue(node));
             return nullptr;
         }
         if (node.find("use")) return buildInstance(node, f, parent, ov, rel, top);

@@ -113,7 +113,7 @@ TEST_F(LoaderErrorsTest, ContentThatIsNotASceneIsRefused) {
     const Case cases[] = {
         {"42", "a scene is a list of objects"},
         {R"({ "objects": 3 })", "a scene is a list of objects"},
-        {"[ 3 ]", "object: expected an object, got a number"},
+        {"[ 3 ]", "object: expected an object, got an integer"},
         {R"([ { "components": [] } ])", "object without a name"},
         {R"([ { "name": "" } ])", "name must be a non-empty string"},
         {R"([ { "name": "A/B" } ])", "must not contain '/' or '#'"},
