@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/content/sprites.h"
 #include "platform/engine/scene_object.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
@@ -81,6 +82,33 @@ const SpriteUv* UiBatch::spriteOf(const ui::DrawItem& item) const {
     if (!img || !sprites_) return nullptr;
     const engine::AssetRef& ref = img->shownSprite();
     return ref ? sprites_->find(ref.name) : nullptr;
+}
+
+void UiBatch::sliced(ui::Box box, const SpriteUv& uv, const float border[4], Vec2 pixels, float scale, Color c) {
+    // Screen sizes of the fixed edges, shrunk together when the box is smaller than they are.
+    float l = border[0] * scale, b = border[1] * scale, r = border[2] * scale, t = border[3] * scale;
+    const float w = box.max.x - box.min.x, h = box.max.y - box.min.y;
+    if (l + r > w) {
+        const float k = w / (l + r);
+        l *= k;
+        r *= k;
+    }
+    if (b + t > h) {
+        const float k = h / (b + t);
+        b *= k;
+        t *= k;
+    }
+    const float du = (uv.max.x - uv.min.x) / pixels.x, dv = (uv.max.y - uv.min.y) / pixels.y;
+    const float xs[4] = {box.min.x, box.min.x + l, box.max.x - r, box.max.x};
+    const float ys[4] = {box.min.y, box.min.y + b, box.max.y - t, box.max.y}; // y up on screen
+    const float us[4] = {uv.min.x, uv.min.x + border[0] * du, uv.max.x - border[2] * du, uv.max.x};
+    // The atlas runs top-down: the screen's bottom row is the sprite's last rows.
+    const float vs[4] = {uv.max.y, uv.max.y - border[1] * dv, uv.min.y + border[3] * dv, uv.min.y};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            if (xs[col + 1] > xs[col] && ys[row + 1] > ys[row])
+                quad({xs[col], ys[row]}, {xs[col + 1], ys[row + 1]}, {us[col], vs[row + 1]}, {us[col + 1], vs[row]}, c,
+                     1);
 }
 
 void UiBatch::filled(const ui::DrawItem& item, Color c, const SpriteUv* uv) {
@@ -172,7 +200,17 @@ void UiBatch::addItem(const ui::DrawItem& item) {
             filled(item, c, spriteOf(item));
         } else if (const SpriteUv* uv = spriteOf(item)) {
             const ui::Box box = item.placement.box();
-            if (c.a > 0 && box.max.x > box.min.x && box.max.y > box.min.y) quad(box.min, box.max, uv->min, uv->max, c, 1);
+            const content::SpriteDef* def =
+                img && img->type == ui::ImageType::Sliced ? content::spriteDefs().find(img->shownSprite().name) : nullptr;
+            const bool hasBorder = def && def->width > 0 && def->height > 0 &&
+                                   (def->border[0] > 0 || def->border[1] > 0 || def->border[2] > 0 || def->border[3] > 0);
+            if (c.a > 0 && box.max.x > box.min.x && box.max.y > box.min.y) {
+                if (hasBorder)
+                    sliced(box, *uv, def->border.data(), {float(def->width), float(def->height)}, item.placement.scale.y,
+                           c);
+                else
+                    quad(box.min, box.max, uv->min, uv->max, c, 1);
+            }
         } else if (!slider || !item.object->children().empty()) {
             rect(item.placement.box(), c);
         }

@@ -50,6 +50,9 @@ private:
     const SpriteUv* spriteOf(const ui::DrawItem& item) const;
     void rotate(std::size_t from, engine::Vec2 pivot, float degrees);
     void filled(const ui::DrawItem& item, engine::Color c, const SpriteUv* uv);
+    // Nine quads: the sprite's border pixels (left, bottom, right, top) keep their size, the middle stretches.
+    void sliced(ui::Box box, const SpriteUv& uv, const float border[4], engine::Vec2 pixels, float scale,
+                engine::Color c);
     void slider(const ui::DrawItem& item, engine::Color c);
 
     const FontAtlas* font_;

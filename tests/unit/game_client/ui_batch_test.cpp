@@ -9,6 +9,7 @@
 #include "apps/game/ui_batch.h"
 #include "hud_fixture.h"
 #include "apps/game/sprite_atlas.h"
+#include "platform/content/content.h"
 #include "platform/content/sprites.h"
 #include "platform/render/camera.h"
 #include "platform/render/overlays.h"
@@ -305,6 +306,56 @@ TEST_F(UiBatchTest, ImagesWithASpriteDrawTexturedQuadsCutByTheirFill) {
     img.overrideSprite = {};
     img.sprite = {};
     EXPECT_EQ(build(1920, 1080)[0].sprite, 0.0f) << "no sprite: the flat rectangle as before";
+}
+
+TEST_F(UiBatchTest, SlicedImagesKeepTheirBordersAndStretchTheMiddle) {
+    SpriteAtlas atlas;
+    std::vector<std::string> errors;
+    atlas.buildSizes({{"panel", {30, 20}}}, errors);
+    ASSERT_TRUE(errors.empty());
+    batch.setSprites(&atlas);
+    content::SpriteDef def;
+    def.name = "panel";
+    def.width = 30;
+    def.height = 20;
+    def.border = {6, 4, 6, 4}; // left, bottom, right, top
+    content::spriteDefs().add(def);
+
+    engine::SceneObject& o = scene->createObject("Panel", canvas);
+    o.addComponent<ui::Rect>().size = {400, 50};
+    auto& img = o.addComponent<ui::Image>();
+    img.sprite = {"sprite", "panel"};
+    img.type = ui::ImageType::Sliced;
+
+    struct Case {
+        int height;     // window height: the reference 1080, then half of it
+        float left;     // screen width of the left column
+        float bottom;   // screen height of the bottom row
+    } const cases[] = {{1080, 6, 4}, {540, 3, 2}};
+    for (const Case& k : cases) {
+        const auto& v = build(k.height * 16 / 9, k.height);
+        ASSERT_EQ(v.size(), 54u) << "nine quads";
+        const Bounds all = bounds(v);
+        float leftEdge = all.maxX, bottomEdge = all.maxY;
+        for (const UiVertex& x : v) {
+            if (x.x > all.minX + 0.01f) leftEdge = std::min(leftEdge, x.x);
+            if (x.y > all.minY + 0.01f) bottomEdge = std::min(bottomEdge, x.y);
+            EXPECT_EQ(x.sprite, 1.0f);
+        }
+        EXPECT_NEAR(leftEdge - all.minX, k.left, 0.01f) << "the border keeps its pixels at every size";
+        EXPECT_NEAR(bottomEdge - all.minY, k.bottom, 0.01f);
+    }
+    // The corner quads sample only the sprite's corners: u from 0 to 6 of 30 pixels.
+    const auto& v = build(1920, 1080);
+    const UvBounds first = uvBounds({v.begin(), v.begin() + 6});
+    EXPECT_FLOAT_EQ(first.minU, 0);
+    EXPECT_FLOAT_EQ(first.maxU, 6.0f / 30.0f);
+    EXPECT_FLOAT_EQ(first.maxV, 1) << "the screen's bottom row is the sprite's last rows";
+    EXPECT_FLOAT_EQ(first.minV, 16.0f / 20.0f);
+
+    img.type = ui::ImageType::Simple;
+    EXPECT_EQ(build(1920, 1080).size(), 6u) << "a simple image stretches the whole sprite";
+    content::clearAssets();
 }
 
 TEST(SpriteAtlas, ShelvesKeepPaddingAndLeaveOutWhatDoesNotFit) {
