@@ -115,10 +115,10 @@ void status(Session& s, const Args&, json::Value& answer) {
     answer.set("time", json::Value::number(t.time));
     answer.set("unscaledTime", json::Value::number(t.unscaledTime));
     answer.set("timeScale", json::Value::number(t.timeScale));
-    // Requests run to their end, so a load is only ever in progress when the game started it; the
-    // manager does not expose that operation, only that it runs.
-    answer.set("loading", json::Value::null());
+    // Requests run to their end, so a load is only ever in progress when the game started it.
     const auto* manager = s.engine.service<engine::SceneManager>();
+    const engine::AsyncOperation* load = manager ? manager->currentLoad() : nullptr;
+    answer.set("loading", load ? json::Value::number(load->progress) : json::Value::null());
     if (manager && manager->isLoading()) answer.set("loadPending", json::Value::boolean(true));
 }
 

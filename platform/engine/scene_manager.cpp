@@ -35,6 +35,8 @@ struct SceneManager::Pending {
     int stageStep = 0;
 };
 
+const AsyncOperation* SceneManager::currentLoad() const { return current_ ? current_->op : nullptr; }
+
 SceneManager::SceneManager(Engine& engine) : engine_(engine) {
     engine_.addSystem(Engine::Phase::EndOfFrame, this);
 }

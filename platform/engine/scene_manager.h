@@ -77,6 +77,7 @@ public:
     AsyncOperation& loadSceneAsync(std::string_view name, bool additive = false);
     AsyncOperation& loadSceneAsync(int buildIndex, bool additive = false);
     bool isLoading() const { return current_ != nullptr; }
+    const AsyncOperation* currentLoad() const; // the staged load in progress, or nullptr
 
     // Extra stages (the navmesh bake) run after the objects exist and before activation, in add order.
     void addLoadStage(std::string name, LoadStage stage);

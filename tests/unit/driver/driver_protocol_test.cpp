@@ -122,6 +122,26 @@ TEST_F(DriverTest, ScenesLoadByNameAndBootLoadsTheFirst) {
     EXPECT_NE(error(R"({"cmd": "load_scene"})").find("\"name\" is missing"), std::string::npos);
 }
 
+TEST_F(DriverTest, StatusShowsTheProgressOfALoadTheGameStarted) {
+    // The game's own load, held back the way a loading screen holds it until it is ready.
+    engine::AsyncOperation& op = engine.service<engine::SceneManager>()->loadSceneAsync("Arena");
+    op.allowSceneActivation = false;
+    ok(R"({"cmd": "step", "frames": 1})");
+    json::Value s = ok(R"({"cmd": "status"})");
+    ASSERT_TRUE(s.find("loading")->isNumber()) << json::write(s);
+    EXPECT_GT(s.find("loading")->asDouble(), 0.0);
+    EXPECT_TRUE(s.find("loadPending")->asBool());
+    ok(R"({"cmd": "step", "frames": 30})");
+    EXPECT_EQ(ok(R"({"cmd": "status"})").find("loading")->asDouble(), static_cast<double>(0.9f))
+        << "held at 0.9 until activation is allowed";
+    op.allowSceneActivation = true;
+    ok(R"({"cmd": "step", "frames": 2})");
+    s = ok(R"({"cmd": "status"})");
+    EXPECT_TRUE(s.find("loading")->isNull());
+    EXPECT_EQ(s.find("loadPending"), nullptr);
+    EXPECT_EQ(s.find("activeScene")->asString(), "Arena");
+}
+
 TEST_F(DriverTest, BootWithoutContentSaysWhy) {
     std::string error;
     engine::SceneManager::install(engine).setContentRoot("/nonexistent/content", &error);
