@@ -11,11 +11,12 @@ import argparse
 import json
 import os
 import pathlib
-import select
 import subprocess
 import sys
 import tempfile
 import unittest
+
+from simproc import SimProcess
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CONTENT = ROOT / "content"
@@ -110,43 +111,12 @@ def authored_soldiers(n):
     return soldiers
 
 
-class Sim:
-    """One simulator process on the shipped content; ask() sends a request and returns its answer."""
+class Sim(SimProcess):
+    """One simulator process on the shipped content, in the gameplay scene with a level chosen."""
 
     def __init__(self, level, data_dir):
-        self.stderr_file = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([SIM, "--data-dir", str(data_dir), "--content", str(CONTENT),
-                                      "--scene", "Gameplay", "--level", str(level)],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.stderr_file)
-        self.buffer = b""
-        self.next_id = 1
-
-    def ask(self, cmd, **args):
-        request = {"id": self.next_id, "cmd": cmd, **args}
-        self.next_id += 1
-        self.proc.stdin.write((json.dumps(request) + "\n").encode())
-        self.proc.stdin.flush()
-        fd = self.proc.stdout.fileno()
-        while b"\n" not in self.buffer:
-            ready, _, _ = select.select([fd], [], [], ANSWER_TIMEOUT)
-            if not ready:
-                raise AssertionError("no answer to %s within %d s" % (cmd, ANSWER_TIMEOUT))
-            chunk = os.read(fd, 65536)
-            if not chunk:
-                raise AssertionError("the simulator closed its output; stderr:\n" + self.stderr())
-            self.buffer += chunk
-        line, self.buffer = self.buffer.split(b"\n", 1)
-        answer = json.loads(line)
-        assert answer.get("id") == request["id"], (request, answer)
-        return answer
-
-    def ok(self, cmd, **args):
-        answer = self.ask(cmd, **args)
-        assert answer["ok"] is True, (cmd, args, answer)
-        return answer
-
-    def get(self, target, component, field):
-        return self.ok("get", target=target, component=component, field=field)["value"]
+        super().__init__([SIM, "--data-dir", str(data_dir), "--content", str(CONTENT), "--scene", "Gameplay",
+                          "--level", str(level)], ANSWER_TIMEOUT)
 
     def position(self, path):
         objects = self.ok("find", target={"path": path})["objects"]
@@ -155,22 +125,6 @@ class Sim:
 
     def error_lines(self):
         return [l["text"] for l in self.ok("log", since=0)["lines"] if l["level"] == "error"]
-
-    def stderr(self):
-        self.stderr_file.seek(0)
-        return self.stderr_file.read().decode(errors="replace")
-
-    def close(self):
-        if self.proc.poll() is None:
-            try:
-                self.ask("quit")
-                self.proc.wait(timeout=ANSWER_TIMEOUT)
-            except (AssertionError, OSError, subprocess.TimeoutExpired):
-                self.proc.kill()
-                self.proc.wait()
-        self.proc.stdin.close()
-        self.proc.stdout.close()
-        self.stderr_file.close()
 
 
 def distance_xz(a, b):

@@ -8,11 +8,12 @@ import argparse
 import json
 import os
 import pathlib
-import select
 import subprocess
 import sys
 import tempfile
 import unittest
+
+from simproc import SimProcess
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 FIXTURE = ROOT / "tests" / "data" / "driver"
@@ -20,48 +21,13 @@ SIM = None  # set from --sim
 ANSWER_TIMEOUT = 60  # seconds of real time before a missing answer fails the test instead of hanging it
 
 
-class Sim:
-    """One simulator process; ask() sends a request and returns its answer."""
+class Sim(SimProcess):
+    """One simulator process with its own data directory unless given one."""
 
     def __init__(self, *args, data_dir=None):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.data_dir = data_dir or self.tmp.name
-        self.stderr_path = pathlib.Path(self.tmp.name) / "stderr.txt"
-        self.stderr_file = open(self.stderr_path, "wb")
-        self.proc = subprocess.Popen([SIM, "--data-dir", str(self.data_dir), *args], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=self.stderr_file)
-        self.buffer = b""
-        self.next_id = 1
-
-    def send(self, text):
-        self.proc.stdin.write(text.encode() if isinstance(text, str) else text)
-        self.proc.stdin.flush()
-
-    def read_line(self):
-        fd = self.proc.stdout.fileno()
-        while b"\n" not in self.buffer:
-            ready, _, _ = select.select([fd], [], [], ANSWER_TIMEOUT)
-            if not ready:
-                raise AssertionError("no answer within %d s" % ANSWER_TIMEOUT)
-            chunk = os.read(fd, 65536)
-            if not chunk:
-                raise AssertionError("the simulator closed its output; stderr:\n" + self.stderr())
-            self.buffer += chunk
-        line, self.buffer = self.buffer.split(b"\n", 1)
-        return json.loads(line)
-
-    def ask(self, cmd, **args):
-        request = {"id": self.next_id, "cmd": cmd, **args}
-        self.next_id += 1
-        self.send(json.dumps(request) + "\n")
-        answer = self.read_line()
-        assert answer.get("id") == request["id"], (request, answer)
-        return answer
-
-    def ok(self, cmd, **args):
-        answer = self.ask(cmd, **args)
-        assert answer["ok"] is True, (cmd, args, answer)
-        return answer
+        self.data = tempfile.TemporaryDirectory()
+        self.data_dir = data_dir or self.data.name
+        super().__init__([SIM, "--data-dir", str(self.data_dir), *args], ANSWER_TIMEOUT)
 
     def finish(self, close_input=True):
         """Waits for the exit; returns (exit status, any answers still unread)."""
@@ -72,20 +38,9 @@ class Sim:
         self.stderr_file.close()
         return status, [json.loads(l) for l in rest.splitlines() if l.strip()]
 
-    def stderr(self):
-        self.stderr_file.flush()
-        return self.stderr_path.read_text(errors="replace")
-
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        for stream in (self.proc.stdin, self.proc.stdout):
-            if not stream.closed:
-                stream.close()
-        if not self.stderr_file.closed:
-            self.stderr_file.close()
-        self.tmp.cleanup()
+        super().close(quit_first=False)
+        self.data.cleanup()
 
 
 def run_once(args, stdin=b"", timeout=ANSWER_TIMEOUT):

@@ -9,11 +9,12 @@ import argparse
 import json
 import os
 import pathlib
-import select
 import subprocess
 import sys
 import tempfile
 import unittest
+
+from simproc import SimProcess
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CONTENT = ROOT / "content"
@@ -23,68 +24,20 @@ FRAME = 1 / 60
 MISSION_SECONDS = 300  # of game time
 
 
-class Sim:
-    """One simulator on the campaign's content with a fresh store; ask() sends a request, returns the answer."""
+class Sim(SimProcess):
+    """One simulator on the campaign's content with a fresh store."""
 
     def __init__(self, *args):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.stderr_file = open(pathlib.Path(self.tmp.name) / "stderr.txt", "wb")
-        self.proc = subprocess.Popen([SIM, "--fresh", "--quiet", "--data-dir", self.tmp.name,
-                                      "--content", str(CONTENT), *args],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.stderr_file)
-        self.buffer = b""
-        self.next_id = 1
+        self.data = tempfile.TemporaryDirectory()
+        super().__init__([SIM, "--fresh", "--quiet", "--data-dir", self.data.name, "--content", str(CONTENT), *args],
+                         ANSWER_TIMEOUT)
 
-    def read_line(self):
-        fd = self.proc.stdout.fileno()
-        while b"\n" not in self.buffer:
-            ready, _, _ = select.select([fd], [], [], ANSWER_TIMEOUT)
-            if not ready:
-                raise AssertionError("no answer within %d s" % ANSWER_TIMEOUT)
-            chunk = os.read(fd, 65536)
-            if not chunk:
-                raise AssertionError("the simulator closed its output; stderr:\n" + self.stderr())
-            self.buffer += chunk
-        line, self.buffer = self.buffer.split(b"\n", 1)
-        return json.loads(line)
-
-    def ask(self, cmd, **args):
-        request = {"id": self.next_id, "cmd": cmd, **args}
-        self.next_id += 1
-        self.proc.stdin.write((json.dumps(request) + "\n").encode())
-        self.proc.stdin.flush()
-        answer = self.read_line()
-        assert answer.get("id") == request["id"], (request, answer)
-        return answer
-
-    def ok(self, cmd, **args):
-        answer = self.ask(cmd, **args)
-        if not answer["ok"]:
-            raise AssertionError("%s %s failed: %s" % (cmd, args, answer["error"]))
-        return answer
-
-    def get(self, target, component, field):
-        return self.ok("get", target=target, component=component, field=field)["value"]
-
-    def stderr(self):
-        self.stderr_file.flush()
-        return (pathlib.Path(self.tmp.name) / "stderr.txt").read_text(errors="replace")[-4000:]
+    def stderr(self, tail=4000):
+        return super().stderr(tail)
 
     def close(self):
-        if self.proc.poll() is None:
-            try:
-                self.ask("quit")
-            except (AssertionError, BrokenPipeError):
-                pass
-            try:
-                self.proc.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.proc.stdin.close()
-        self.proc.stdout.close()
-        self.stderr_file.close()
-        self.tmp.cleanup()
+        super().close()
+        self.data.cleanup()
 
 
 GC = {"component": "GameController"}
