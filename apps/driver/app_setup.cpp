@@ -63,6 +63,15 @@ fs::path defaultDataDirectory() {
 #endif
 }
 
+void openDataDirectory(engine::Log& log, const fs::path& dataDir, std::string_view app) {
+    const std::string name(app);
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) log.error(name + ": cannot create the data directory " + dataDir.string() + ": " + ec.message());
+    if (!log.openFile(dataDir / (name + ".log")))
+        log.error(name + ": cannot write the log file in " + dataDir.string());
+}
+
 app::App* installServices(engine::Engine& e, ServiceOptions o) {
     if (o.seed) e.random().seed(*o.seed);
 #if SP_HAVE_PREFS

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "apps/driver/have.h"
 #if SP_HAVE_AUDIO
@@ -14,6 +15,7 @@
 
 namespace engine {
 class Engine;
+class Log;
 }
 namespace app {
 class App;
@@ -27,6 +29,10 @@ std::filesystem::path findContent();
 
 // The user's data home for the game (preferences, logs, navmesh cache).
 std::filesystem::path defaultDataDirectory();
+
+// Creates the data directory and sends the log to <app>.log there; what fails is logged, and the game goes
+// on (the log stays on standard error).
+void openDataDirectory(engine::Log& log, const std::filesystem::path& dataDir, std::string_view app);
 
 struct ServiceOptions {
     std::filesystem::path content;                // the content folder

@@ -116,10 +116,7 @@ int main(int argc, char** argv) {
         log.setEcho(!options.quiet);
         const fs::path dataDir = options.dataDir.value_or(driver::defaultDataDirectory());
         const fs::path content = options.content.value_or(driver::findContent());
-        std::error_code ec;
-        fs::create_directories(dataDir, ec);
-        if (!log.openFile(dataDir / "strikepoint.log"))
-            log.error("strikepoint: cannot write the log file in " + dataDir.string());
+        driver::openDataDirectory(log, dataDir, "strikepoint");
         log.info("strikepoint: " + backend->describe() + "; content " + content.string() + ", data " + dataDir.string());
         const Settings settings = installServices(engine, *backend, options, dataDir, content);
         std::vector<std::string> problems;

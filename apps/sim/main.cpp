@@ -184,13 +184,7 @@ int main(int argc, char** argv) {
         log.setEcho(!options.quiet);
         const fs::path dataDir = options.dataDir.value_or(driver::defaultDataDirectory());
         const fs::path content = options.content.value_or(driver::findContent());
-        std::error_code ec;
-        fs::create_directories(dataDir, ec);
-        if (ec)
-            log.error("strikepoint-sim: cannot create the data directory " + dataDir.string() + ": " +
-                      ec.message());
-        if (!log.openFile(dataDir / "strikepoint-sim.log"))
-            log.error("strikepoint-sim: cannot write the log file in " + dataDir.string());
+        driver::openDataDirectory(log, dataDir, "strikepoint-sim");
         log.info("strikepoint-sim: content " + content.string() + ", data " + dataDir.string() +
                  (options.fresh ? " (fresh preferences)" : "") + ", frame " + std::to_string(options.dt) +
                  " s");
