@@ -146,6 +146,14 @@ void MainMenuController::nextFromMainMenu() {
     hideTopBar();
     setShown(mainMenuParent, false);
     setShown(levelSelectionParent, true);
+    syncLevelMarkers();
+}
+
+void MainMenuController::syncLevelMarkers() {
+    // The buttons pre-select as they show; a marker left on a level picked on an earlier visit would
+    // make two, so only the level that will load keeps one.
+    for (const engine::Ref<LevelBtnController>& b : levelBtns)
+        if (b) setShown(b->selectedCircle, b->levelNumber == Globals::currentLevelNumber);
 }
 
 void MainMenuController::levelSelected(int num) {
@@ -183,6 +191,7 @@ void MainMenuController::backeFromGunSelection() {
     setShown(backBtn, false);
     setShown(exitBtn, true);
     setShown(levelSelectionParent, true);
+    syncLevelMarkers();
 }
 
 void MainMenuController::nextFromGunSelection() {

@@ -131,6 +131,7 @@ public:
 private:
     void onRewardedVideo(RewardVideoResults result, RewardType type, int amount);
     void slideTopBar(float y);
+    void syncLevelMarkers();
 
     OnRewardedVideo::Id videoSubscription_ = 0;
     std::optional<engine::Vec2> flyFrom_; // where the flying amount starts, as authored
