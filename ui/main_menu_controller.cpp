@@ -197,7 +197,6 @@ void MainMenuController::backeFromGunSelection() {
 void MainMenuController::nextFromGunSelection() {
     if (startGameSound) startGameSound->play();
     setShown(loadingScreen, true);
-    stopRoutine("fadeInMusic"); // the two fades would pull the volume both ways
     startRoutine(fadeOutMusic(), "fadeOutMusic");
     if (AdsManager::Instance) {
         AdsManager::Instance->OnLoading();
@@ -389,7 +388,7 @@ engine::Routine MainMenuController::showMainMenu(float waitTime) {
 }
 
 engine::Routine MainMenuController::showAddCurrencyParticles(int amount, float startWait) {
-    co_await engine::waitForSeconds(startWait);
+    if (startWait > 0) co_await engine::waitForSeconds(startWait); // none: the label shows with the tap
     if (currencyToAdObj) {
         if (auto* label = currencyToAdObj->getComponentInChildren<ui::Text>(true)) hud::setNumber(label, amount);
         tween::cancel(engine(), *currencyToAdObj);
@@ -418,18 +417,22 @@ engine::Routine MainMenuController::showAddCurrencyParticles(int amount, float s
 
 // ---- music ----
 
+// The latest fade wins: an earlier one still running stops at its next step, so the two never pull
+// the volume both ways.
 engine::Routine MainMenuController::fadeInMusic() {
+    const uint32_t fade = ++musicFade_;
     if (!music) co_return;
     music->volume = 0;
     music->play();
-    while (music && music->volume != 1.0f) {
+    while (music && fade == musicFade_ && music->volume != 1.0f) {
         music->volume = engine::moveTowards(music->volume, 1.0f, kMusicFadePerSecond * engine().time().dt());
         co_await engine::nextFrame();
     }
 }
 
 engine::Routine MainMenuController::fadeOutMusic() {
-    while (music && music->volume != 0.0f) {
+    const uint32_t fade = ++musicFade_;
+    while (music && fade == musicFade_ && music->volume != 0.0f) {
         music->volume = engine::moveTowards(music->volume, 0.0f, kMusicFadePerSecond * engine().time().dt());
         co_await engine::nextFrame();
     }

@@ -134,6 +134,7 @@ private:
     void syncLevelMarkers();
 
     OnRewardedVideo::Id videoSubscription_ = 0;
+    uint32_t musicFade_ = 0;              // the fade running now; an older one stops
     std::optional<engine::Vec2> flyFrom_; // where the flying amount starts, as authored
     engine::Ref<AdsManager> subscribedAds_; // the manager that holds the subscription
 };

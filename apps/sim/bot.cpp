@@ -49,10 +49,10 @@ constexpr float kGrenadeMin = 7, kGrenadeMax = 13; // throws only from outside t
 constexpr uint64_t kMenuTapFrames = 20;            // between two taps in the menus: a player's pace
 constexpr uint64_t kCashLandsFrames = 60;          // the start cash flies to the balance in 0.5 s
 
-// The gun selection's purchases the bot tries, cheapest first, once per visit: the op a buy button calls.
-constexpr std::string_view kBuyOps[] = {"buyThrowable", "BuyGrenade", "buyFlashBang", "buyShield", "buyGun"};
-// Ways forward inside the gun selection: the carousel's select (opens the pop-up), then the pop-up's start.
-constexpr std::string_view kGunSelectionForward[] = {"nextFromGunSelection", "selectGun", "SelectGun"};
+// The store's cheapest purchase, which the bot makes once per trip through the gun selection.
+constexpr std::string_view kStoreBuy = "PurchaseMedicalKits";
+// Ways forward inside the gun selection, in order: the carousel's done (back to the pop-up), the pop-up's start.
+constexpr std::string_view kGunSelectionForward[] = {"doneSelection", "nextFromGunSelection"};
 
 bool shown(const engine::Ref<SceneObject>& o) {
     return o && o->activeInHierarchy();
@@ -310,6 +310,12 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
         }
         return;
     }
+    if (shown(ui->flashBangInstructionPopup)) { // level 5's retry explains the flash-bang first
+        if (frame >= nextPressFrame_ && presses_.empty() &&
+            tapCalling("gotFlashBangInstructions", ui->flashBangInstructionPopup.get()))
+            nextPressFrame_ = frame + kMenuTapFrames;
+        return;
+    }
     if (!shown(ui->hudParent) || engine_.time().timeScale <= 0) {
         // Nothing to play: a screen is up or the game is paused.
         if (fingerDown_) liftFinger();
@@ -333,7 +339,21 @@ void Bot::menu(MainMenuController& m) {
         return;
     }
     if (shown(m.settingsObj)) return paced(tapCalling("backFromSetting", m.settingsObj.get()));
-    if (shown(m.storeParent)) return paced(tapCalling("backFromStore", m.storeParent.get()));
+    if (shown(m.storeParent)) {
+        SceneObject* store = m.storeParent.get();
+        const int dollars = storeOf(engine_).getInt(keys::Dollars, 0);
+        if (dollarsBeforeBuy_ >= 0) { // the purchase tapped last time
+            if (dollars < dollarsBeforeBuy_) ++purchases_;
+            dollarsBeforeBuy_ = -1;
+        } else if (!boughtThisVisit_) {
+            boughtThisVisit_ = true;
+            if (tapCalling(kStoreBuy, store)) {
+                dollarsBeforeBuy_ = dollars;
+                return paced(true);
+            }
+        }
+        return paced(tapCalling("backFromStore", store));
+    }
     if (shown(m.mainMenuParent)) {
         boughtThisVisit_ = false;
         // The welcome with the start cash follows the title screen; a player waits for the gift.
@@ -358,21 +378,8 @@ void Bot::menu(MainMenuController& m) {
     }
     if (!shown(m.gunSelectionParent)) return;
     SceneObject* guns = m.gunSelectionParent.get();
-    if (!boughtThisVisit_) {
-        const int dollars = storeOf(engine_).getInt(keys::Dollars, 0);
-        for (std::string_view op : kBuyOps)
-            if (tapCalling(op, guns)) {
-                boughtThisVisit_ = true;
-                dollarsBeforeBuy_ = dollars;
-                return paced(true);
-            }
-        boughtThisVisit_ = true; // nothing on sale here
-    }
-    if (dollarsBeforeBuy_ >= 0) {
-        if (storeOf(engine_).getInt(keys::Dollars, 0) < dollarsBeforeBuy_) ++purchases_;
-        dollarsBeforeBuy_ = -1;
-        if (tapCalling("closeNoCashPanel", guns) || tapCalling("OnCloseBtnClick", guns)) return paced(true);
-    }
+    // The pop-up's way into the store, while the bot has bought nothing on this trip.
+    if (!boughtThisVisit_ && tapCalling("showStoreOnClick", guns)) return paced(true);
     for (std::string_view op : kGunSelectionForward)
         if (tapCalling(op, guns)) return paced(true);
 }
