@@ -19,6 +19,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/kit/kit.h"
 #include "platform/prefs/store.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect.h"
@@ -68,6 +69,7 @@ struct RecordingAds : AdsManager {
 };
 
 inline void registerStoreProbes() {
+    ui::registerTypes();
     kit::registerTypes();
     registerGameTypes();
     // The menu's own registration arrives with its behaviour; the probes need the name either way.
