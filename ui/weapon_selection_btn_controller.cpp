@@ -71,6 +71,8 @@ void registerWeaponSelectionBtnController() {
         .field("selectedText", &WeaponSelectionBtnController::selectedText)
         .field("buyObj", &WeaponSelectionBtnController::buyObj)
         .field("gun3D", &WeaponSelectionBtnController::gun3D)
+        .field("stockKey", &WeaponSelectionBtnController::stockKey)
+        .field("stockText", &WeaponSelectionBtnController::stockText)
         .op("setUpNewIndex", &WeaponSelectionBtnController::setUpNewIndex)
         .op("fadeIn", &WeaponSelectionBtnController::fadeIn)
         .op("fadeOut", &WeaponSelectionBtnController::fadeOut);

@@ -12,6 +12,9 @@
 namespace engine {
 class SceneObject;
 }
+namespace ui {
+class Text;
+}
 
 class WeaponSelectionBtnController : public engine::Component {
 public:
@@ -22,6 +25,8 @@ public:
     engine::Ref<engine::SceneObject> selectedText; // selected mark
     engine::Ref<engine::SceneObject> buyObj;       // buy button; shown while the item is not owned
     engine::Ref<engine::SceneObject> gun3D;        // preview, shown while the entry is in view
+    std::string stockKey;            // stored count this entry sells ("ShieldPurchased"); "" = none
+    engine::Ref<ui::Text> stockText; // shows that count
 
     // Opacity of the entry's own image: lit in view, dimmed otherwise, changing at kFadeRate per second.
     static constexpr float kDimmed = 0.5f;

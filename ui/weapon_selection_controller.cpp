@@ -32,7 +32,7 @@ void WeaponSelectionController::onEnable() {
     if (!instance) instance = this;
     restoreOwned();
     updateButtonsInfo();
-    showBalance();
+    showCounts();
     prefs::Store& store = storeOf(engine());
     if (!store.hasKey(keys::UserFirstTime)) store.setInt(keys::UserFirstTime, 0);
 
@@ -176,8 +176,8 @@ void WeaponSelectionController::buyGrenadeOnClick(int index) {
     if (d < item->gunPrice) return;
     store.setInt(keys::Dollars, d - item->gunPrice);
     if (mainMenu) mainMenu->updateDollarsText();
-    showBalance();
     store.setInt(keys::Grenades, store.getInt(keys::Grenades, 0) + 1);
+    showCounts();
 }
 
 void WeaponSelectionController::spent(int dollarsLeft) {
@@ -186,11 +186,14 @@ void WeaponSelectionController::spent(int dollarsLeft) {
         mainMenu->updateDollarsText();
         mainMenu->showSpendCurrencyParticles();
     }
-    showBalance();
+    showCounts();
 }
 
-void WeaponSelectionController::showBalance() {
-    hud::setNumber(dollarsText, storeOf(engine()).getInt(keys::Dollars, 0));
+void WeaponSelectionController::showCounts() {
+    const prefs::Store& store = storeOf(engine());
+    hud::setNumber(dollarsText, store.getInt(keys::Dollars, 0));
+    for (const auto& w : weapons)
+        if (w && !w->stockKey.empty()) hud::setNumber(w->stockText, store.getInt(w->stockKey, 0));
 }
 
 // ---- Rewarded video ----
@@ -206,6 +209,7 @@ void WeaponSelectionController::OnRewardedVideoCallBack(RewardVideoResults resul
     if (result != RewardVideoResults::Completed || type != RewardType::Shield) return;
     prefs::Store& store = storeOf(engine());
     store.setInt(keys::ShieldPurchased, store.getInt(keys::ShieldPurchased, 0) + 1);
+    showCounts();
 }
 
 // ---- Helpers ----

@@ -60,7 +60,7 @@ private:
     void playClick();
     void buyStock(int index, const char* key, const char* boughtLine); // shields, medical kits
     void spent(int dollarsLeft); // stores the balance and refreshes its displays
-    void showBalance();
+    void showCounts();           // the balance label and the entries' stock labels
     void scrollTo(int index);
     void markSelected(int index); // index selected; every other owned entry selectable
     void restoreOwned();          // guns bought in earlier visits

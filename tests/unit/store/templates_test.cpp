@@ -163,6 +163,9 @@ TEST_F(TemplatesTest, TheStoreSellsStockAndShowsTheBalance) {
     EXPECT_EQ(store->getInt(keys::ShieldPurchased, 0), 1);
     EXPECT_EQ(store->getInt(keys::Grenades, 0), 1);
     EXPECT_EQ(store->getInt(keys::Medical, 0), 1);
+    for (const char* item : {"Shield", "Grenade", "MedicalKit"})
+        EXPECT_EQ(component<ui::Text>(std::string("Canvas/Store/Items/") + item + "/Count").text, "1")
+            << item;
     const int left = store->getInt(keys::Dollars, 0);
     EXPECT_LT(left, 2000);
     EXPECT_EQ(component<ui::Text>("Canvas/Store/Balance/Value").text, std::to_string(left));
