@@ -111,20 +111,11 @@ void MainMenuController::awake() {
 
 void MainMenuController::onEnable() {
     startRoutine(showMainMenu(static_cast<float>(kFirstShowSeconds)), "showMainMenu");
-    if (AdsManager::Instance && !videoSubscription_) {
-        AdsManager& ads = *AdsManager::Instance;
-        engine::Ref<MainMenuController> self(this);
-        videoSubscription_ = ads.OnRewardedVideoCallBack.add([self](RewardVideoResults r, RewardType t, int v) {
-            if (self) self->onRewardedVideo(r, t, v);
-        });
-        subscribedAds_ = &ads;
-    }
+    videoSubscription_.subscribe(*this, &MainMenuController::onRewardedVideo);
 }
 
 void MainMenuController::onDisable() {
-    if (videoSubscription_ != 0 && subscribedAds_) subscribedAds_->OnRewardedVideoCallBack.remove(videoSubscription_);
-    videoSubscription_ = 0;
-    subscribedAds_.reset();
+    videoSubscription_.unsubscribe();
 }
 
 void MainMenuController::start() {

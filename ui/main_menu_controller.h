@@ -16,6 +16,7 @@
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
 #include "platform/ui/graphic.h"
+#include "services/ads_manager.h"
 #include "services/reward_types.h"
 
 namespace engine {
@@ -133,10 +134,9 @@ private:
     void slideTopBar(float y);
     void syncLevelMarkers();
 
-    OnRewardedVideo::Id videoSubscription_ = 0;
+    RewardedVideoSubscription videoSubscription_;
     uint32_t musicFade_ = 0;              // the fade running now; an older one stops
     std::optional<engine::Vec2> flyFrom_; // where the flying amount starts, as authored
-    engine::Ref<AdsManager> subscribedAds_; // the manager that holds the subscription
 };
 
 void registerMainMenuController();

@@ -7,8 +7,12 @@
 #include "ui/level_task_ui_handler.h"
 #include "ui/loading.h"
 #include "ui/main_menu_controller.h"
+#include "ui/no_cah_panel.h"
 #include "ui/show_level_tasks_in_ui.h"
 #include "ui/ui_controller.h"
+#include "ui/weapon_popup_controller.h"
+#include "ui/weapon_selection_btn_controller.h"
+#include "ui/weapon_selection_controller.h"
 
 void registerUiTypes() {
     registerUIController();
@@ -20,4 +24,8 @@ void registerUiTypes() {
     registerLevelBtnAnimationController();
     registerLevelListBuilder();
     registerIntroSceneController();
+    registerWeaponSelectionBtnController();
+    registerWeaponSelectionController();
+    registerWeaponPopupController();
+    registerNoCahPanel();
 }

@@ -30,6 +30,8 @@
 #include "core/pref_keys.h"
 #include "ui/level_btn_controller.h"
 #include "ui/main_menu_controller.h"
+#include "ui/weapon_selection_btn_controller.h"
+#include "ui/weapon_selection_controller.h"
 #include "ui/ui_controller.h"
 
 namespace bot {
@@ -187,6 +189,21 @@ void Bot::releaseAll() {
         stick_.reset();
         stickHeld_ = false;
     }
+}
+
+// The price on the store's entry that a button calling op buys (its argument is the entry), or -1.
+static int storePrice(const SceneObject& store, std::string_view op) {
+    const auto* shop = store.getComponent<WeaponSelectionController>();
+    if (!shop) return -1;
+    std::vector<ui::Button*> buttons;
+    store.getComponentsInChildren<ui::Button>(buttons, true);
+    for (const ui::Button* b : buttons)
+        for (const ui::Binding& bind : b->onClick) {
+            if (bind.call != op || bind.args.empty() || !bind.args[0].isInteger()) continue;
+            const auto index = static_cast<std::size_t>(bind.args[0].asInt());
+            if (index < shop->weapons.size() && shop->weapons[index]) return shop->weapons[index]->gunPrice;
+        }
+    return -1;
 }
 
 // Grown to full size with its parents: a button still popping in is not tapped yet.
@@ -347,7 +364,9 @@ void Bot::menu(MainMenuController& m) {
             dollarsBeforeBuy_ = -1;
         } else if (!boughtThisVisit_) {
             boughtThisVisit_ = true;
-            if (tapCalling(kStoreBuy, store)) {
+            // A player buys what the balance covers: the store sells only above the price.
+            const int price = storePrice(*store, kStoreBuy);
+            if (price >= 0 && dollars > price && tapCalling(kStoreBuy, store)) {
                 dollarsBeforeBuy_ = dollars;
                 return paced(true);
             }

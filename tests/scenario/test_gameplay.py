@@ -206,6 +206,8 @@ class Gameplay(unittest.TestCase):
                     self.assertEqual(line["dollars"], line["startDollars"] + line["reward"], line)
                     balance = line["dollars"]
             self.assertEqual(result.returncode, 0, failures)
+            spent = START_CASH + sum(l["reward"] for l in lines) - lines[-1]["dollars"]
+            self.assertGreater(spent, 0, "the bot bought something with its Dollars")
             # What the run left in the store, read back by a second game on the same data.
             stored = SimProcess([SIM, "--quiet", "--data-dir", data, "--content", str(CONTENT)], ANSWER_TIMEOUT)
             try:
@@ -214,6 +216,7 @@ class Gameplay(unittest.TestCase):
                 self.assertEqual(stored_int("LevelsCleared"), 4)
                 self.assertEqual(stored_int("StartCashAwarded"), 1)
                 self.assertEqual(stored_int("Dollars"), lines[-1]["dollars"])
+                self.assertGreaterEqual(stored_int("medical"), 1, "what it bought is in stock")
             finally:
                 stored.close()
 
