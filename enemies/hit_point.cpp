@@ -19,6 +19,7 @@
 
 void HitPoint::ApplyDamage(float weaponDamage, bool isGrenade) {
     if (isBombDie) return;
+    if (isGrenade && !(weaponDamage > 0)) return; // a blast that carries no damage wounds no zone
     if (object().compareTag("Head")) {
         // The weapon routine hands a head hit 100; the head zone decides what a head shot is worth.
         _Parent->getDamage(Damage, &object(), isGrenade);
