@@ -229,8 +229,8 @@ public:
                (renderer ? renderer : "?");
     }
 
-    std::unique_ptr<audio::Backend> openAudio(std::string& error) override {
-        return audio::makeSdlBackend(&error);
+    std::unique_ptr<audio::Backend> openAudio(std::string& error, bool& silent) override {
+        return audio::makeSdlBackend(&error, &silent);
     }
 
 private:
