@@ -76,6 +76,8 @@ public:
     // The speakers, or a silent device when there is no sound card (silent set); nullptr only if
     // neither opens.
     virtual std::unique_ptr<audio::Backend> openAudio(std::string& error, bool& silent) = 0;
+    // Hides the pointer and reports only its motion (mouse look), or gives it back.
+    virtual void setPointerCaptured(bool on) { (void)on; }
 };
 
 std::unique_ptr<Backend> makeSdlBackend();

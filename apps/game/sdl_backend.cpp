@@ -199,6 +199,7 @@ public:
     }
 
     void swap() override { SDL_GL_SwapWindow(window_); }
+    void setPointerCaptured(bool on) override { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
 
     Size drawableSize() const override {
         Size s;
