@@ -49,6 +49,14 @@ bool Client::setAutoplay(bool on, std::string&) {
     return true;
 }
 
+bool Client::key(input::Key k, bool down) {
+    Event e;
+    e.type = down ? EventType::KeyDown : EventType::KeyUp;
+    e.key = k;
+    input_.handle(e); // applied with the next frame's input, as a key from the window would be
+    return true;
+}
+
 bool Client::init(const std::filesystem::path& font, std::string& error) {
     std::string fontError;
     if (!font_.load(font, fontError)) engine_.log().error("strikepoint: font: " + fontError + "; text is not drawn");
