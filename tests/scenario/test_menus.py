@@ -109,6 +109,11 @@ class Menus(unittest.TestCase):
                 if len(buttons) > cleared + 1:  # a locked level's tap changes nothing
                     self.tap(buttons[cleared + 1])
                     self.assertEqual(self.sim.ok("globals")["currentLevelNumber"], cleared + 1)
+                if cleared:  # an open level's tap moves the marker there and makes it the one to load
+                    self.tap(buttons[0])
+                    self.assertEqual(self.sim.ok("globals")["currentLevelNumber"], 1)
+                    self.assertTrue(self.active({"path": buttons[0]["path"] + "/Selected", "inactive": True}))
+                    self.assertFalse(self.active({"path": buttons[cleared]["path"] + "/Selected", "inactive": True}))
 
     def test_a_mission_started_in_the_menu_ends_back_in_it_with_the_next_level_ready(self):
         self.boot(0)
