@@ -26,6 +26,8 @@ public:
     virtual void ShowRewardedVideo(RewardType rewardType, int rewardAmount) {}
     // The rate-us prompt, unless the player already rated.
     virtual void ShowRateUsPopUp() {}
+    // The consent question again (the player changes an earlier answer).
+    virtual void ShowConsentPopup() {}
     // Analytics event of exactly that name.
     virtual void SetEvent(std::string eventName) {}
     // A dialog box; image may be empty.

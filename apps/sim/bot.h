@@ -8,10 +8,15 @@
 // the nearest living soldier — a route to him on the navmesh, the view turned along the route, and once
 // he is in sight and range the view on his head or body and the fire button held. It reloads an empty
 // gun, switches to the gun the mission asks for, and throws grenades when the mission wants grenade kills.
+//
+// In the main menu it taps its way to a mission as a player does: the start cash when it is offered,
+// play, the level it was asked for (or the one the menu pre-selects), next, one purchase it can afford in
+// the gun selection, then start. After the outcome it taps the screen's way back to the menu.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apps/sim/bot_steering.h"
@@ -26,7 +31,12 @@ class SceneObject;
 namespace physics {
 class Collider;
 }
+class MainMenuController;
 class ShipEnemy;
+class UIController;
+namespace ui {
+class Button;
+}
 
 namespace bot {
 
@@ -38,6 +48,9 @@ public:
     Bot& operator=(const Bot&) = delete;
 
     void setEnabled(bool on); // off lifts every finger and gives the stick back
+    // The level to pick in the menu; 0 takes the one the menu pre-selects.
+    void setTargetLevel(int level) { targetLevel_ = level; }
+    int purchases() const { return purchases_; } // items bought in the gun selection so far
     bool enabled() const { return enabled_; }
     const std::string& lastAction() const { return lastAction_; } // for the log: what it did last
 
@@ -70,6 +83,10 @@ private:
     void setStick(engine::Vec2 axes);
 
     void play();
+    void menu(MainMenuController& menu);
+    void leaveOutcome(UIController& ui);
+    // Taps the first shown, interactable button (under `within` when given) whose click calls op.
+    bool tapCalling(std::string_view op, const engine::SceneObject* within = nullptr);
     ShipEnemy* chooseTarget(engine::Vec3 from);
     bool inSight(engine::Vec3 eye, engine::Vec3 point, const ShipEnemy& target) const;
     bool planRoute(engine::Vec3 from, engine::Vec3 to);
@@ -82,6 +99,12 @@ private:
     std::vector<Press> presses_;
     Buttons buttons_;
     engine::Ref<engine::Component> buttonsFor_; // the game controller whose scene they were found in
+    int targetLevel_ = 0;
+    int purchases_ = 0;
+    bool boughtThisVisit_ = false; // one purchase per trip through the gun selection
+    int dollarsBeforeBuy_ = -1;    // the balance when the last buy was tapped; -1 none pending
+    engine::Ref<engine::Component> menu_; // the main menu's controller while its scene is up
+    std::vector<ui::Button*> scratch_; // the button search's list, kept for its storage
     uint64_t nextPressFrame_ = 0;               // switch/reload/grenade taps are spaced out
 
     bool fingerDown_ = false;
