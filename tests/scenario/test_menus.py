@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The menus through the real simulator: the boot scene opening the main menu, the level list holding
-exactly the gameplay scene's levels with the locks of the stored progress, and one mission started by
-taps in the menu and ended by the tally's button back to it. Every wait is bounded in game time.
+exactly the gameplay scene's levels with the locks of the stored progress, one mission started by taps
+in the menu and ended by the tally's button back to it, and a bot run from a later level. Every wait is bounded in game time.
 Standard library only.
 
     python3 tests/scenario/test_menus.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
@@ -10,6 +10,7 @@ import argparse
 import json
 import os
 import pathlib
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -131,6 +132,25 @@ class Menus(unittest.TestCase):
                   if self.active({"path": b["path"] + "/Selected", "inactive": True})]
         self.assertEqual(marked, ["Canvas/LevelSelection/Grid/Level2"])
         self.assertEqual(self.sim.ok("globals")["currentLevelNumber"], 2)
+
+    def test_a_run_from_level_a_counts_the_levels_before_it_as_cleared_unless_the_store_has_progress(self):
+        def run(data, *extra):
+            result = subprocess.run([SIM, "--quiet", "--data-dir", data, "--content", str(CONTENT), *extra,
+                                     "--autoplay", "--levels", "3-3"], capture_output=True, timeout=300)
+            return [json.loads(l) for l in result.stdout.decode().splitlines()], result.stderr.decode()
+        with tempfile.TemporaryDirectory() as data:
+            lines, errors = run(data, "--fresh")
+            self.assertEqual([(l["level"], l["outcome"]) for l in lines], [(3, "complete")], errors[-2000:])
+        with tempfile.TemporaryDirectory() as data:
+            progress = SimProcess([SIM, "--quiet", "--data-dir", data, "--content", str(CONTENT)], ANSWER_TIMEOUT)
+            try:
+                progress.ok("prefs", op="set", key="LevelsCleared", type="int", value=1)
+                progress.ok("quit")
+            finally:
+                progress.close()
+            lines, errors = run(data)
+            self.assertEqual([(l["level"], l["outcome"]) for l in lines], [(3, "failed")])
+            self.assertIn("level 3 is locked", errors)
 
 
 def main():
