@@ -101,8 +101,12 @@ bool InputMapper::inPlay(engine::Engine& e) {
     engine::Scene* scene = e.activeScene();
     engine::SceneObject* mark = scene && !scene->roots().empty() ? scene->roots().front() : nullptr;
     // Looked up again only when the scene changed or the button went away, never per frame.
-    if (mark != sceneMark_.get() || (fireFound_ && !fireObj_)) {
+    // A scene still loading (staged over frames) may not hold the button yet: without it, look again
+    // whenever the scene has more objects.
+    const std::size_t count = scene ? scene->objectCount() : 0;
+    if (mark != sceneMark_.get() || (fireFound_ && !fireObj_) || (!fireObj_ && count != searchedCount_)) {
         sceneMark_ = mark;
+        searchedCount_ = count;
         fireObj_ = nullptr;
         if (scene)
             for (engine::SceneObject* r : scene->roots())

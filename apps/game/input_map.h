@@ -136,6 +136,7 @@ private:
     engine::Ref<engine::SceneObject> fireObj_;   // the fire button, found once per scene
     engine::Ref<engine::SceneObject> sceneMark_; // a root of the scene fireObj_ was looked up in
     bool fireFound_ = false;                     // fireObj_ was found there (and may die with it)
+    std::size_t searchedCount_ = 0;              // the scene's object count at that search
     engine::Ref<engine::SceneObject> focus_;     // gamepad focus off play
     engine::Ref<engine::SceneObject> padPressed_; // what A holds down
     std::vector<ui::DrawItem> navItems_;          // scratch for focus moves (events only, never per frame)
