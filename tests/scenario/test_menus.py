@@ -133,6 +133,26 @@ class Menus(unittest.TestCase):
         self.assertEqual(marked, ["Canvas/LevelSelection/Grid/Level2"])
         self.assertEqual(self.sim.ok("globals")["currentLevelNumber"], 2)
 
+    def test_the_store_opened_from_the_gun_selection_returns_there_with_the_top_bar(self):
+        self.boot(0)
+        self.tap({"path": "Canvas/MainMenu/PlayBtn"})
+        self.tap({"path": "Canvas/LevelSelection/NextBtn"})
+        self.tap({"path": "Canvas/GunSelection/Carousel/DoneBtn"})
+        gun_selection, store = self.menu_field("gunSelectionParent"), self.menu_field("storeParent")
+        self.assertTrue(self.active({"path": "Canvas/GunSelection/GunPopup", "inactive": True}))
+        self.tap({"path": "Canvas/GunSelection/GunPopup/StoreBtn"})
+        self.assertTrue(self.active(store))
+        self.assertFalse(self.active(gun_selection))
+        self.sim.ok("advance", seconds=0.3)
+        top_bar = {"path": "Canvas/TopBar"}
+        self.assertEqual(self.sim.get(top_bar, "Rect", "pos"), [0, 130])  # hidden over the store
+        self.tap({"path": "Canvas/Store/BackBtn"})
+        self.assertFalse(self.active(store))
+        self.assertTrue(self.active(gun_selection))
+        self.assertFalse(self.active(self.menu_field("mediPackPopUp")))
+        self.sim.ok("advance", seconds=0.3)
+        self.assertEqual(self.sim.get(top_bar, "Rect", "pos"), [0, -30])
+
     def test_a_run_from_level_a_counts_the_levels_before_it_as_cleared_unless_the_store_has_progress(self):
         def run(data, *extra):
             result = subprocess.run([SIM, "--quiet", "--data-dir", data, "--content", str(CONTENT), *extra,
