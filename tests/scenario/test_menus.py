@@ -133,6 +133,24 @@ class Menus(unittest.TestCase):
         self.assertEqual(marked, ["Canvas/LevelSelection/Grid/Level2"])
         self.assertEqual(self.sim.ok("globals")["currentLevelNumber"], 2)
 
+    def test_after_a_lost_mission_the_bot_taps_back_to_the_menu(self):
+        self.boot(0)
+        self.sim.ok("autoplay", on=True)
+        self.wait_for(120, target={"component": "GameController"}, component="GameController",
+                      field="isGameover", equals=False)
+        for obj in self.sim.ok("find", target={"component": "ShipEnemy"})["objects"]:
+            soldier = {"path": obj["path"]}
+            self.sim.ok("set", target=soldier, component="ShipEnemy", field="damageTopPlayer", value=1000)
+            self.sim.ok("call", target=soldier, component="ShipEnemy", method="AlertNow", args=[])
+        self.wait_for(300, target={"component": "GameController"}, component="GameController",
+                      field="isGameover", equals=True)
+        self.wait_for(120, target={"path": "Canvas/MainMenu", "inactive": True}, active=True)
+        self.sim.ok("autoplay", on=False)
+        status = self.sim.ok("status")
+        self.assertEqual(status["activeScene"], "MainMenu")
+        self.assertEqual(status["timeScale"], 1, "the menu runs again after the stopped game-over screen")
+        self.assertEqual(self.sim.ok("prefs", op="get", key="LevelsCleared", type="int")["value"], 0)
+
     def test_the_store_opened_from_the_gun_selection_returns_there_with_the_top_bar(self):
         self.boot(0)
         self.tap({"path": "Canvas/MainMenu/PlayBtn"})
