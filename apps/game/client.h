@@ -66,6 +66,7 @@ private:
     bool writePng(const std::filesystem::path& file, Size size, std::string& error);
     void addFrameOverlay(Size size);
     void addLayoutNotice(Size size);
+    void addFocusFrame(engine::SceneObject& focus, Size size); // the gamepad's focus
     void dropTouchOnly(std::vector<ui::DrawItem>& list) const; // desktop: the buttons keys replace
     void recordFrame(double seconds);
 
