@@ -275,8 +275,6 @@ void GameController::showBombBtn() {
     if (ui) ui->showBombBtn();
 }
 
-void GameController::hitPipe() {}
-
 void registerGameController() {
     engine::registerType<GameController>("GameController")
         .field("weapons", &GameController::weapons)
@@ -352,5 +350,8 @@ void registerGameController() {
         .op("fadeOutMusic", &GameController::fadeOutMusic)
         .op("enablePlantBomb", &GameController::enablePlantBomb)
         .op("showBombBtn", &GameController::showBombBtn)
-        .op("hitPipe", &GameController::hitPipe);
+        .op("takePlayerInput", &GameController::takePlayerInput)
+        .op("hitPipe", &GameController::hitPipe)
+        .op("setHostageLevelCompleted", &GameController::setHostageLevelCompleted)
+        .op("hostagesBurnt", &GameController::hostagesBurnt);
 }
