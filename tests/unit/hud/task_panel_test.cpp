@@ -23,6 +23,7 @@
 #include "platform/ui/rect.h"
 #include "ui/level_task_ui_handler.h"
 #include "ui/show_level_tasks_in_ui.h"
+#include "platform/tween/easing.h"
 #include "ui/ui_element_animation_controller.h"
 
 namespace {
@@ -326,4 +327,28 @@ TEST_F(TaskPanelTest, RescueRowAppearsWithTheTasksAndStays) {
     EXPECT_TRUE(p.saveHostagesObj->activeSelf());
     // The kill row has gone, so the rescue row moves up to the top.
     EXPECT_FLOAT_EQ(p.saveHostagesObj->getComponent<ui::Rect>()->anchoredPosition.y, 0.0f);
+}
+
+TEST_F(TaskPanelTest, SlideStartsFromItsStartEachTimeItIsEnabledAndEndsOnItsTarget) {
+    TaskScene t([](LevelWithConditions&) {});
+    auto& o = t.scene.createObject("Sliding");
+    auto& rect = o.addComponent<ui::Rect>();
+    rect.anchoredPosition = {5, 5};
+    auto& slide = o.addComponent<UIElementAnimationController>();
+    slide.setEnabled(false);
+    slide.startPos = {0, 400, 0};
+    slide.moveToPos = {0, -30, 0};
+    slide.speed = 0.5f;
+    slide.startWait = 0.25f;
+    slide.type = tween::Ease::Linear;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        slide.setEnabled(true);
+        EXPECT_FLOAT_EQ(rect.anchoredPosition.y, 400.0f);
+        t.frames(14); // still waiting
+        EXPECT_FLOAT_EQ(rect.anchoredPosition.y, 400.0f);
+        t.frames(16 + 30 + 1);
+        EXPECT_FLOAT_EQ(rect.anchoredPosition.y, -30.0f);
+        slide.setEnabled(false);
+    }
 }
