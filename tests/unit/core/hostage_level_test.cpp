@@ -7,6 +7,7 @@
 #include "missions/player_trigger_controller.h"
 #include "missions/timer_controller.h"
 #include "platform/animation/animator.h"
+#include "platform/animation/controller.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
@@ -18,6 +19,16 @@ constexpr int kCountdown = 30; // seconds, as a scene would set them
 
 class HostageLevelTest : public GameFixture {
 protected:
+    static void SetUpTestSuite() {
+        GameFixture::SetUpTestSuite();
+        std::string error;
+        auto c = anim::parseController(
+            R"({ "parameters": {}, "layers": [ { "default": "Idle", "states": [
+                 { "name": "Idle", "length": 1, "loop": true }, { "name": "TiedUp", "length": 1, "loop": true } ] } ] })",
+            "test_hostage", "hostage.json", error);
+        ASSERT_TRUE(c) << error;
+        anim::controllers().add(c);
+    }
     ~HostageLevelTest() override { AdsManager::Instance.reset(); }
 
     // Level 1 as a hostage level: `blazes` blazes and hostages, `sections` pipe sections, four jets.
@@ -36,8 +47,9 @@ protected:
             hostages = &lo.addComponent<HostageLevelController>();
             for (int i = 0; i < blazes; ++i) {
                 hostages->fireObjs.push_back(&part("Fire" + std::to_string(i), lo, false));
-                hostages->hostages.push_back(
-                    &part("Hostage" + std::to_string(i), lo, true).addComponent<anim::Animator>());
+                auto& a = part("Hostage" + std::to_string(i), lo, true).addComponent<anim::Animator>();
+                a.controller = engine::AssetRef{"controller", "test_hostage"};
+                hostages->hostages.push_back(&a);
             }
             for (int i = 0; i < sections; ++i) {
                 hostages->breakablePipObjs.push_back(&part("Pipe" + std::to_string(i), lo, true));
@@ -89,6 +101,16 @@ protected:
 };
 
 } // namespace
+
+TEST_F(HostageLevelTest, HostagesStartTiedUpOutOfStep) {
+    buildHostages();
+    std::vector<float> at;
+    for (const auto& hostage : hostages->hostages) {
+        EXPECT_TRUE(hostage->isInState(0, "TiedUp"));
+        at.push_back(hostage->normalizedTime(0));
+    }
+    EXPECT_FALSE(at[0] == at[1] && at[1] == at[2]) << at[0];
+}
 
 TEST_F(HostageLevelTest, BottleFliesWithItsImpulseAndSpin) {
     buildHostages();
