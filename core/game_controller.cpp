@@ -277,8 +277,6 @@ void GameController::showBombBtn() {
     if (ui) ui->showBombBtn();
 }
 
-void GameController::hitPipe() {}
-
 void registerGameController() {
     engine::registerType<GameController>("GameController")
         .field("weapons", &GameController::weapons)
@@ -354,5 +352,8 @@ void registerGameController() {
         .op("fadeOutMusic", &GameController::fadeOutMusic)
         .op("enablePlantBomb", &GameController::enablePlantBomb)
         .op("showBombBtn", &GameController::showBombBtn)
-        .op("hitPipe", &GameController::hitPipe);
+        .op("takePlayerInput", &GameController::takePlayerInput)
+        .op("hitPipe", &GameController::hitPipe)
+        .op("setHostageLevelCompleted", &GameController::setHostageLevelCompleted)
+        .op("hostagesBurnt", &GameController::hostagesBurnt);
 }
