@@ -107,6 +107,7 @@ public:
     engine::Ref<engine::SceneObject> fadeOut;       // second half of the fade (same root)
     engine::Ref<engine::SceneObject> bombTrigger;   // bomb trigger the player stands in (run time)
     bool isContinueGame = false;                    // the player continued by video
+    bool gameOverShown = false;                     // this failure's game-over screen is up (once per failure)
 
     // Seconds of the bomb-in-hands switch (3.85 s in all).
     static constexpr double kFadeStartDelay = 0.1;
