@@ -41,8 +41,9 @@ void PlayerBody::hurt(float amount, engine::SceneObject* attacker, bool melee, b
         if (!showNegativeHitPoints) hitPoints = 0;
         return;
     }
-    if (!invulnerable && !h.playerShielded(*this)) {
-        hitPoints -= amount;
+    if (!invulnerable && !h.playerShielded(*this) && !std::isnan(amount)) {
+        // Negative damage never heals past the maximum.
+        hitPoints = std::min(hitPoints - amount, std::max(hitPoints, maxHitPoints));
         if (hitPoints < 0 && !showNegativeHitPoints) hitPoints = 0;
         if (painSound) audio::Audio::of(engine()).playAt(painSound.name, transform().position());
     }
