@@ -65,7 +65,9 @@ TEST_P(ShippedBody, FallsAsARagdollAndRestsOnTheFloorWithinTwoSeconds) {
         const Vec3 at = p->object().transform().position();
         EXPECT_LT(glm::length(p->velocity()), 0.2f) << "at rest";
         EXPECT_GT(at.y, 0.04f) << "not sunk into the floor";
-        if (c.wallX != 0) EXPECT_LT(at.x, c.wallX - 0.04f) << "not inside the wall";
+        if (c.wallX != 0) {
+            EXPECT_LT(at.x, c.wallX - 0.04f) << "not inside the wall";
+        }
     }
 }
 

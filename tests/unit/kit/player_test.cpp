@@ -82,10 +82,11 @@ TEST_F(KitPlayer, DamageEntryRunsTheHooksAroundTheKitsOwnHitPoints) {
         body.applyDamage(c.amount, nullptr, false);
         EXPECT_FLOAT_EQ(body.hitPoints, c.hpAfter);
         ASSERT_EQ(seen->playerHits.size(), 1u) << "the game always sees the hit first";
-        if (std::isnan(c.amount))
+        if (std::isnan(c.amount)) {
             EXPECT_TRUE(std::isnan(seen->playerHits[0]));
-        else
+        } else {
             EXPECT_FLOAT_EQ(seen->playerHits[0], c.amount);
+        }
         EXPECT_EQ(seen->afterDamage, c.afterHook);
     }
 }
