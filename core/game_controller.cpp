@@ -164,6 +164,7 @@ void GameController::onFireBtnDown() {
         if (ui) ui->updateGrenadeCounter(grenadeCount);
     }
     isGrenadeSelected = false;
+    if (ui) ui->showArmedThrowable(0);
     if (input) input->deselectGrenade();
     // Selecting the gun in hand with no off-hand flags completes the throw and brings the gun back.
     if (playerWeapons) playerWeapons->selectWeapon(playerWeapons->currentSlot, false, false);
@@ -184,6 +185,7 @@ void GameController::showRounds() {
     if (slot < 1 || slot > static_cast<int>(weapons.size())) return;
     const auto& w = weapons[static_cast<std::size_t>(slot - 1)];
     if (!w) return;
+    ui->setAmmoShown(slot != playerWeapons->knifeSlot); // a knife has no rounds to count
     ui->updateAmmoInfo(w->roundsLeft(), w->reloadAmount());
 }
 
