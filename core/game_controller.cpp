@@ -19,6 +19,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_manager.h"
 #include "platform/engine/scene_object.h"
 #include "platform/input/raw_input.h"
 #include "platform/kit/input_state.h"
@@ -29,6 +30,8 @@
 #include "ui/ui_controller.h"
 
 namespace {
+
+constexpr const char* kMainMenuScene = "MainMenu";
 
 // Clamps a - b to 0..100 without overflowing on extreme damage values.
 int32_t clampedSubtract(int32_t value, int32_t amount) {
@@ -64,8 +67,10 @@ void GameController::awake() {
         levelObj->setActive(true); // its level controller derives the tasks now
         level = levelObj->getComponent<LevelController>();
     } else {
+        // An empty world with no briefing would leave the player stuck: back to the menus.
         engine().log().error("Gameplay: no level object for level " +
-                             std::to_string(Globals::currentLevelNumber));
+                             std::to_string(Globals::currentLevelNumber) + "; back to the main menu");
+        engine::SceneManager::install(engine()).loadSceneAsync(kMainMenuScene);
     }
     if (level) {
         level->gc = this;

@@ -67,6 +67,12 @@ bool GameKitHooks::playerShielded(const kit::PlayerBody& body) {
 }
 
 void GameKitHooks::playerDamaged(kit::PlayerBody& body, const kit::PlayerDamage& damage) {
+    // One truth for health, the game's: the shield and the game's clamping decide what a hit took, and
+    // the low-health offer and the medical kit read the kit's figure.
+    if (gc_) {
+        body.hitPoints = static_cast<float>(gc_->playerHP);
+        body.refreshHealthText();
+    }
     if (!body.isLowHealth() || !AdsManager::Instance || !body.lowHealthPopUp) return;
     AdsManager::Instance->ShowPopUp("LowHealthPopUp", "Refill Health", "Watch Video", " Continue",
                                     "Watch video to regain your health!!", engine::AssetRef{});
