@@ -8,6 +8,7 @@
 
 #include "core/game_controller.h"
 #include "core/game_prefs.h"
+#include "platform/render/overlays.h"
 #include "core/globals.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
@@ -66,6 +67,12 @@ bool GameKitHooks::playerShielded(const kit::PlayerBody& body) {
 }
 
 void GameKitHooks::playerDamaged(kit::PlayerBody& body, const kit::PlayerDamage& damage) {
+    // One truth for health, the game's: the shield and the game's clamping decide what a hit took, and
+    // the low-health offer and the medical kit read the kit's figure.
+    if (gc_) {
+        body.hitPoints = static_cast<float>(gc_->playerHP);
+        body.refreshHealthText();
+    }
     if (!body.isLowHealth() || !AdsManager::Instance || !body.lowHealthPopUp) return;
     AdsManager::Instance->ShowPopUp("LowHealthPopUp", "Refill Health", "Watch Video", " Continue",
                                     "Watch video to regain your health!!", engine::AssetRef{});
@@ -86,6 +93,8 @@ void GameKitHooks::weaponHit(const kit::WeaponHit& hit) {
     const engine::Vec3 from = hit.weapon ? hit.weapon->transform().position() : hit.point;
     engine::SceneObject* shooter = hit.weapon ? &hit.weapon->object() : nullptr;
 
+    if (isOneOf(tag, {"EnemyHead", "EnemyBody", "Legs", "Body", "Head"}))
+        render::Overlays::of(struck.engine()).markHit(struck.engine()); // the client's hit marker
     if (isOneOf(tag, {"EnemyHead", "EnemyBody"}) && gc_) gc_->hitEnemy(hit.damage, &struck, hit.direction);
     if (isOneOf(tag, {"Legs", "Body"}))
         if (auto* relay = struck.getComponent<ZoneDamageManager>())

@@ -13,6 +13,7 @@
 #include "ui/weapon_popup_controller.h"
 #include "ui/weapon_selection_btn_controller.h"
 #include "ui/weapon_selection_controller.h"
+#include "ui/ui_element_animation_controller.h"
 
 void registerUiTypes() {
     registerUIController();
@@ -28,4 +29,5 @@ void registerUiTypes() {
     registerWeaponSelectionController();
     registerWeaponPopupController();
     registerNoCahPanel();
+    registerUIElementAnimationController();
 }
