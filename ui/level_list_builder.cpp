@@ -50,7 +50,14 @@ std::optional<int> campaignLength(engine::Engine& e, const std::string& sceneNam
         error = file.string() + ": no GameController with a level list";
         return std::nullopt;
     }
-    return static_cast<int>(list->size());
+    // A level the campaign does not hold yet is a null entry; no one can play past it, so the list ends
+    // before the first one.
+    int length = 0;
+    for (const engine::json::Value& level : list->items()) {
+        if (level.isNull()) break;
+        ++length;
+    }
+    return length;
 }
 
 } // namespace levels

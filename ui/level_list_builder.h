@@ -31,8 +31,9 @@ public:
 };
 
 namespace levels {
-// The number of levels in the game controller's level list of that scene file, or nullopt (error set)
-// when the file cannot be read or holds no game controller.
+// The number of levels in the game controller's level list of that scene file, up to the first null
+// entry (a number with no level yet), or nullopt (error set) when the file cannot be read or holds no
+// game controller.
 std::optional<int> campaignLength(engine::Engine& e, const std::string& sceneName, std::string& error);
 } // namespace levels
 

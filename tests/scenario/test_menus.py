@@ -36,7 +36,8 @@ def campaign_levels():
             if found:
                 return found
         return None
-    return walk(json.loads(strip_comments((CONTENT / "scenes" / "Gameplay.json").read_text())))
+    levels = walk(json.loads(strip_comments((CONTENT / "scenes" / "Gameplay.json").read_text())))
+    return levels[:levels.index(None)] if None in levels else levels  # a number without a level ends it
 
 
 class Sim(SimProcess):

@@ -626,7 +626,7 @@ TEST_F(MenuTest, TheCampaignLengthIsTheGameControllersLevelList) {
         std::optional<int> length;
         const char* error;
     };
-    for (Case c : {Case{"Campaign", 7, ""}, Case{"NoCampaign", std::nullopt, "no GameController"},
+    for (Case c : {Case{"Campaign", 7, ""}, Case{"Holes", 2, ""}, Case{"NoCampaign", std::nullopt, "no GameController"},
                    Case{"Missing", std::nullopt, "cannot be read"}}) {
         SCOPED_TRACE(c.scene);
         std::string error;
