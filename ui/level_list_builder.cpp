@@ -66,8 +66,8 @@ void LevelListBuilder::awake() {
         engine().log().error("LevelListBuilder: the grid or the button template is not set");
         return;
     }
-    const int rows = (*count + columns - 1) / std::max(columns, 1);
     const int cols = std::max(columns, 1);
+    const int rows = (*count + cols - 1) / cols;
     if (menu) menu->levelBtns.clear();
     for (int n = 1; n <= *count; ++n) {
         engine::SceneObject* button =
@@ -79,7 +79,8 @@ void LevelListBuilder::awake() {
         if (auto* rect = button->getComponent<ui::Rect>())
             rect->anchoredPosition = engine::Vec2((static_cast<float>(col) - (inRow - 1) * 0.5f) * spacing.x,
                                                   ((rows - 1) * 0.5f - static_cast<float>(row)) * spacing.y);
-        if (auto* label = button->find("Number") ? button->find("Number")->getComponent<ui::Text>() : nullptr) label->text = std::to_string(n);
+        if (engine::SceneObject* number = button->find("Number"))
+            if (auto* label = number->getComponent<ui::Text>()) label->text = std::to_string(n);
         auto* controller = button->getComponent<LevelBtnController>();
         if (controller) controller->levelNumber = n;
         if (auto* b = button->getComponent<ui::Button>(); b && menu)

@@ -186,6 +186,8 @@ void MainMenuController::backeFromGunSelection() {
 }
 
 void MainMenuController::nextFromGunSelection() {
+    auto& scenes = engine::SceneManager::install(engine());
+    if (scenes.isLoading()) return; // a second tap while the mission loads: no second advert or load
     if (startGameSound) startGameSound->play();
     setShown(loadingScreen, true);
     startRoutine(fadeOutMusic(), "fadeOutMusic");
@@ -193,8 +195,6 @@ void MainMenuController::nextFromGunSelection() {
         AdsManager::Instance->OnLoading();
         AdsManager::Instance->HideBannerRectangle();
     }
-    auto& scenes = engine::SceneManager::install(engine());
-    if (scenes.isLoading()) return; // a second tap while the first load runs
     scenes.loadSceneAsync("Gameplay"); // activates by itself once loaded
 }
 

@@ -358,18 +358,12 @@ void Bot::menu(MainMenuController& m) {
     if (shown(m.settingsObj)) return paced(tapCalling("backFromSetting", m.settingsObj.get()));
     if (shown(m.storeParent)) {
         SceneObject* store = m.storeParent.get();
-        const int dollars = storeOf(engine_).getInt(keys::Dollars, 0);
-        if (dollarsBeforeBuy_ >= 0) { // the purchase tapped last time
-            if (dollars < dollarsBeforeBuy_) ++purchases_;
-            dollarsBeforeBuy_ = -1;
-        } else if (!boughtThisVisit_) {
+        if (!boughtThisVisit_) {
             boughtThisVisit_ = true;
             // A player buys what the balance covers: the store sells only above the price.
             const int price = storePrice(*store, kStoreBuy);
-            if (price >= 0 && dollars > price && tapCalling(kStoreBuy, store)) {
-                dollarsBeforeBuy_ = dollars;
+            if (price >= 0 && storeOf(engine_).getInt(keys::Dollars, 0) > price && tapCalling(kStoreBuy, store))
                 return paced(true);
-            }
         }
         return paced(tapCalling("backFromStore", store));
     }

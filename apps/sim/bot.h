@@ -50,7 +50,6 @@ public:
     void setEnabled(bool on); // off lifts every finger and gives the stick back
     // The level to pick in the menu; 0 takes the one the menu pre-selects.
     void setTargetLevel(int level) { targetLevel_ = level; }
-    int purchases() const { return purchases_; } // items bought in the gun selection so far
     bool enabled() const { return enabled_; }
     const std::string& lastAction() const { return lastAction_; } // for the log: what it did last
 
@@ -100,9 +99,7 @@ private:
     Buttons buttons_;
     engine::Ref<engine::Component> buttonsFor_; // the game controller whose scene they were found in
     int targetLevel_ = 0;
-    int purchases_ = 0;
-    bool boughtThisVisit_ = false; // one purchase per trip through the gun selection
-    int dollarsBeforeBuy_ = -1;    // the balance when the last buy was tapped; -1 none pending
+    bool boughtThisVisit_ = false; // one store purchase per trip from the title screen to a mission
     engine::Ref<engine::Component> menu_; // the main menu's controller while its scene is up
     std::vector<ui::Button*> scratch_; // the button search's list, kept for its storage
     uint64_t nextPressFrame_ = 0;               // switch/reload/grenade taps are spaced out

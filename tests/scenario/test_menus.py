@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The menus through the real simulator: the boot scene opening the main menu, the level list holding
-exactly the gameplay scene's levels with the locks of the stored progress, and one mission started by
-taps in the menu and ended by the tally's button back to it. Every wait is bounded in game time.
+exactly the gameplay scene's levels with the locks of the stored progress, one mission started by taps
+in the menu and ended by the tally's button back to it, and a bot run from a later level. Every wait is bounded in game time.
 Standard library only.
 
     python3 tests/scenario/test_menus.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
@@ -10,6 +10,7 @@ import argparse
 import json
 import os
 import pathlib
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -109,6 +110,11 @@ class Menus(unittest.TestCase):
                 if len(buttons) > cleared + 1:  # a locked level's tap changes nothing
                     self.tap(buttons[cleared + 1])
                     self.assertEqual(self.sim.ok("globals")["currentLevelNumber"], cleared + 1)
+                if cleared:  # an open level's tap moves the marker there and makes it the one to load
+                    self.tap(buttons[0])
+                    self.assertEqual(self.sim.ok("globals")["currentLevelNumber"], 1)
+                    self.assertTrue(self.active({"path": buttons[0]["path"] + "/Selected", "inactive": True}))
+                    self.assertFalse(self.active({"path": buttons[cleared]["path"] + "/Selected", "inactive": True}))
 
     def test_a_mission_started_in_the_menu_ends_back_in_it_with_the_next_level_ready(self):
         self.boot(0)
@@ -126,6 +132,63 @@ class Menus(unittest.TestCase):
                   if self.active({"path": b["path"] + "/Selected", "inactive": True})]
         self.assertEqual(marked, ["Canvas/LevelSelection/Grid/Level2"])
         self.assertEqual(self.sim.ok("globals")["currentLevelNumber"], 2)
+
+    def test_after_a_lost_mission_the_bot_taps_back_to_the_menu(self):
+        self.boot(0)
+        self.sim.ok("autoplay", on=True)
+        self.wait_for(120, target={"component": "GameController"}, component="GameController",
+                      field="isGameover", equals=False)
+        for obj in self.sim.ok("find", target={"component": "ShipEnemy"})["objects"]:
+            soldier = {"path": obj["path"]}
+            self.sim.ok("set", target=soldier, component="ShipEnemy", field="damageTopPlayer", value=1000)
+            self.sim.ok("call", target=soldier, component="ShipEnemy", method="AlertNow", args=[])
+        self.wait_for(300, target={"component": "GameController"}, component="GameController",
+                      field="isGameover", equals=True)
+        self.wait_for(120, target={"path": "Canvas/MainMenu", "inactive": True}, active=True)
+        self.sim.ok("autoplay", on=False)
+        status = self.sim.ok("status")
+        self.assertEqual(status["activeScene"], "MainMenu")
+        self.assertEqual(status["timeScale"], 1, "the menu runs again after the stopped game-over screen")
+        self.assertEqual(self.sim.ok("prefs", op="get", key="LevelsCleared", type="int")["value"], 0)
+
+    def test_the_store_opened_from_the_gun_selection_returns_there_with_the_top_bar(self):
+        self.boot(0)
+        self.tap({"path": "Canvas/MainMenu/PlayBtn"})
+        self.tap({"path": "Canvas/LevelSelection/NextBtn"})
+        self.tap({"path": "Canvas/GunSelection/Carousel/DoneBtn"})
+        gun_selection, store = self.menu_field("gunSelectionParent"), self.menu_field("storeParent")
+        self.assertTrue(self.active({"path": "Canvas/GunSelection/GunPopup", "inactive": True}))
+        self.tap({"path": "Canvas/GunSelection/GunPopup/StoreBtn"})
+        self.assertTrue(self.active(store))
+        self.assertFalse(self.active(gun_selection))
+        self.sim.ok("advance", seconds=0.3)
+        top_bar = {"path": "Canvas/TopBar"}
+        self.assertEqual(self.sim.get(top_bar, "Rect", "pos"), [0, 130])  # hidden over the store
+        self.tap({"path": "Canvas/Store/BackBtn"})
+        self.assertFalse(self.active(store))
+        self.assertTrue(self.active(gun_selection))
+        self.assertFalse(self.active(self.menu_field("mediPackPopUp")))
+        self.sim.ok("advance", seconds=0.3)
+        self.assertEqual(self.sim.get(top_bar, "Rect", "pos"), [0, -30])
+
+    def test_a_run_from_level_a_counts_the_levels_before_it_as_cleared_unless_the_store_has_progress(self):
+        def run(data, *extra):
+            result = subprocess.run([SIM, "--quiet", "--data-dir", data, "--content", str(CONTENT), *extra,
+                                     "--autoplay", "--levels", "3-3"], capture_output=True, timeout=300)
+            return [json.loads(l) for l in result.stdout.decode().splitlines()], result.stderr.decode()
+        with tempfile.TemporaryDirectory() as data:
+            lines, errors = run(data, "--fresh")
+            self.assertEqual([(l["level"], l["outcome"]) for l in lines], [(3, "complete")], errors[-2000:])
+        with tempfile.TemporaryDirectory() as data:
+            progress = SimProcess([SIM, "--quiet", "--data-dir", data, "--content", str(CONTENT)], ANSWER_TIMEOUT)
+            try:
+                progress.ok("prefs", op="set", key="LevelsCleared", type="int", value=1)
+                progress.ok("quit")
+            finally:
+                progress.close()
+            lines, errors = run(data)
+            self.assertEqual([(l["level"], l["outcome"]) for l in lines], [(3, "failed")])
+            self.assertIn("level 3 is locked", errors)
 
 
 def main():

@@ -505,8 +505,9 @@ TEST_F(MenuTest, StartCoversTheScreenCallsTheLoadingAdvertAndOpensTheGameplaySce
     const auto* load = engine::SceneManager::install(engine).currentLoad();
     ASSERT_NE(load, nullptr);
     EXPECT_EQ(load->sceneName, "Gameplay");
-    menu->nextFromGunSelection(); // a second tap starts no second load
+    menu->nextFromGunSelection(); // a second tap starts no second load and no second advert
     EXPECT_EQ(engine::SceneManager::install(engine).currentLoad(), load);
+    EXPECT_EQ(ads->calls, (std::vector<std::string>{"OnLoading", "HideBannerRectangle"}));
     frames(1);
     EXPECT_LT(music->volume, 1.0f) << "the music fades out while the scene loads";
     frames(10);
