@@ -43,6 +43,9 @@ void WeaponPopupController::onEnable() {
 
 void WeaponPopupController::onDisable() {
     videoSubscription_.unsubscribe();
+    // Its panels do not outlive a visit: leaving by the menu's back button must not bring them back later.
+    setShown(noCashPanel, false);
+    setShown(mediPackPopUp, false);
 }
 
 // ---- Filling the pop-up ----

@@ -249,3 +249,15 @@ TEST_F(PopupTest, MedicalKitPopUpShowsTheStock) {
     popup->closeMediPackPopUp();
     EXPECT_FALSE(shown(popup->mediPackPopUp));
 }
+
+TEST_F(PopupTest, LeavingThePopUpClosesItsPanels) {
+    build();
+    open();
+    popup->buyGrenadeOnClick(); // no Dollars
+    popup->openMediPackPopUp();
+    selection->setActive(false); // the menu's back button
+    selection->setActive(true);
+    EXPECT_TRUE(popupObj->activeSelf());
+    EXPECT_FALSE(shown(popup->noCashPanel));
+    EXPECT_FALSE(shown(popup->mediPackPopUp));
+}
