@@ -49,6 +49,11 @@ LEVELS = {
                   "isBombPlant": False, "isRescueHostagesFromFire": False,
                   "isGiveInitialGun": False, "initialtGunId": 1},
         "start_slot": 1, "kills": ["Body"] * 8},
+    7: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 3, "totaltask": 1, "totalScenerio": 1,
+                  "isHeadShotKill": False, "isSpecialGunKill": False, "isKillWithGrenade": False,
+                  "isBombPlant": False, "isRescueHostagesFromFire": False,
+                  "isGiveInitialGun": True, "initialGunName": "AK47", "initialtGunId": 3},
+        "start_slot": 3, "kills": ["Body"] * 3},
 }
 
 
@@ -190,8 +195,9 @@ class ContentTest(unittest.TestCase):
         throwables = sim.get({"path": "Player"}, "WeaponHolder", "throwables")
         self.assertEqual([sim.get({"path": t.split("#")[0]}, "Throwable", "flashBang") for t in throwables],
                          [False, True], "the grenade first, the flash-bang second")
+        # Entry n - 1 is level n; numbers without a level yet are empty.
         self.assertEqual(sim.get({"path": "GameController"}, "GameController", "levels"),
-                         [self.level_path(n) for n in sorted(LEVELS)])
+                         [self.level_path(n) if n in LEVELS else None for n in range(1, max(LEVELS) + 1)])
 
     # ---- the navmesh ----
 

@@ -10,6 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/globals.h"
+#include "core/level_controller.h"
 #include "enemies/enemy_base.h"
 #include "enemies/enemy_controller.h"
 #include "enemies/enemy_gun_muzzel_controller.h"
@@ -489,7 +490,7 @@ TEST_F(ScriptedEnemy, OlderMoverAlternatesMovingAndFiringAndNeverFiresWhileMovin
     EXPECT_EQ(shotsWhileMoving, 0);
 }
 
-TEST_F(ScriptedEnemy, TheLevelWakesEveryScriptedEnemyOfBothVariants) {
+TEST_F(ScriptedEnemy, TheLevelsActivationWakesEveryScriptedEnemyOfBothVariants) {
     auto& body = playerAt({0, 1, 12});
     auto& level = scene.createObject("Level");
     auto& stationary = enemy<EnemyStationary>({-6, 0, 0});
@@ -516,7 +517,8 @@ TEST_F(ScriptedEnemy, TheLevelWakesEveryScriptedEnemyOfBothVariants) {
     auto& outside = enemy<EnemyStationary>({0, 0, -5});
     frames(1);
 
-    wakeScriptedEnemies(level, player);
+    // The player walking into the level's activation trigger (or the first shot) wakes them.
+    level.addComponent<LevelController>().playerEnterInRange(player);
     EXPECT_EQ(stationary.target.get(), player);
     EXPECT_EQ(runner.target.get(), player);
     EXPECT_EQ(olderController.target.get(), player);
