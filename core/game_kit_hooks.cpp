@@ -135,7 +135,9 @@ void GameKitHooks::explosionHit(const kit::Explosion& e, physics::Collider& coll
                 older->hitByGrenade(e.damage, e.centre);
         }
     }
-    if (isOneOf(struck.tag(), {"Legs", "Body", "Head"})) {
+    // Flash-bangs blind, they do not wound: a blast without damage never reaches the zones (the head
+    // zone would deal its own damage).
+    if (e.damage > 0 && !e.flashBang && isOneOf(struck.tag(), {"Legs", "Body", "Head"})) {
         if (auto* relay = struck.getComponent<ZoneDamageManager>()) {
             engine::Vec3 dir = struck.transform().position() - e.centre;
             const float len = glm::length(dir);
