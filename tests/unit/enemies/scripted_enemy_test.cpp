@@ -514,6 +514,16 @@ TEST_F(ScriptedEnemy, TheLevelsActivationWakesEveryScriptedEnemyOfBothVariants) 
     olderController.fireSpeed = 0.5f;
     olderController.enemyShootLayerMask = {0, 3};
     older.setActive(true);
+    // One of the older kind that takes a position but has no spot only takes up the walk.
+    auto& walker = scene.createObject("OlderWalker", &level);
+    walker.setActive(false);
+    walker.transform().setPosition({-4, 0, 6});
+    auto& walkerAnimator = walker.addComponent<anim::Animator>();
+    walkerAnimator.controller = engine::AssetRef{"controller", "scripted_enemy"};
+    auto& inPlace = walker.addComponent<EnemyTakePositionController>();
+    inPlace.startWaitTime = 0.5f;
+    walker.addComponent<EnemyController>().cantMove = true;
+    walker.setActive(true);
     auto& outside = enemy<EnemyStationary>({0, 0, -5});
     frames(1);
 
@@ -528,6 +538,9 @@ TEST_F(ScriptedEnemy, TheLevelsActivationWakesEveryScriptedEnemyOfBothVariants) 
         << "the older enemy took its position";
     EXPECT_GT(glm::distance(runner.transform().position(), Vec3(6, 0, 0)), 1) << "the runner is on its way";
     EXPECT_LT(body.hitPoints, 1000);
+    EXPECT_TRUE(walkerAnimator.getBool("walkLeftWhileAiming"));
+    EXPECT_EQ(inPlace.initialPos, Vec3(-4, 0, 6));
+    EXPECT_EQ(walker.transform().position(), Vec3(-4, 0, 6)) << "without a spot it does not move";
 }
 
 TEST_F(ScriptedEnemy, OlderRunnerRunsToItsNextPointAndAimsFromThere) {
