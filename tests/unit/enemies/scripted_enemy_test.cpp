@@ -171,6 +171,59 @@ TEST_F(ScriptedEnemy, WithoutATargetNothingIsFired) {
     EXPECT_EQ(played("shot"), 0);
 }
 
+TEST_F(ScriptedEnemy, OnlyAnEnemyAboveGroundAimsDownFromItsCentre) {
+    auto& body = playerAt({0, 1, 8});
+    struct Case {
+        bool aboveGround;
+        bool hits;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.aboveGround);
+        auto& e = enemy<EnemyStationary>({0, 4, 0}, [&](EnemyBase& b, EnemyStationary&) {
+            b.isAboveGround = c.aboveGround;
+            // It turns its own position's line onto the player, so the centre sits on that line.
+            auto& centre = scene.createObject("Centre", &b.object());
+            centre.transform().setLocalPosition({0, 0, 0.5f});
+            b.centerPoint = &centre;
+        });
+        frames(1);
+        e.sawPlayerInRange(player);
+        frames(60); // it turns toward the player: level, or down at him too
+        const float before = body.hitPoints;
+        e.fireAtPlayer();
+        EXPECT_EQ(body.hitPoints < before, c.hits);
+        e.object().setActive(false);
+    }
+}
+
+TEST_F(ScriptedEnemy, OlderEnemyAimingFromItsCentreShowsEveryShotThatHitsAnything) {
+    auto& body = playerAt({0, 1, 8});
+    wall({0, 1, 4}, {4, 4, 0.2f});
+    struct Case {
+        bool fromCentre;
+        int sounds;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 1}}) {
+        SCOPED_TRACE(c.fromCentre);
+        auto& root = scene.createObject("Older");
+        root.setActive(false);
+        auto& centre = scene.createObject("Centre", &root);
+        centre.transform().setLocalPosition({0, 1.2f, 0.5f});
+        auto& older = root.addComponent<EnemyController>();
+        older.isAboveGround = c.fromCentre;
+        older.centerPoint = &centre;
+        older.fireSound = engine::AssetRef{"audio", "shot"};
+        root.setActive(true);
+        frames(1);
+        older.target = player;
+        mark();
+        older.fireAtPlayer();
+        EXPECT_EQ(played("shot"), c.sounds) << "the wall takes the shot";
+        EXPECT_EQ(body.hitPoints, 1000);
+        root.setActive(false);
+    }
+}
+
 // ---------------------------------------------------------------- behaviours
 
 TEST_F(ScriptedEnemy, StraferNeverFiresWhileMovingAndFiresBetweenItsStrafes) {
