@@ -188,7 +188,8 @@ void EnemyBase::decreadeHPByGrenade(int damage) {
     stopAllRoutines();
     if (animator) animator->applyRootMotion = true;
     disableColliders();
-    if (animator) animator->setTrigger(engine().random().range(0, 2) == 0 ? "dieByGrenade1" : "dieByGrenade2");
+    if (animator)
+        animator->setTrigger(engine().random().range(0, 2) == 0 ? "dieByGrenade1" : "dieByGrenade2");
     if (levelController) levelController->EnemyKilled(&object());
     target.reset();
 }

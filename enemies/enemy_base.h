@@ -29,29 +29,29 @@ class LevelController;
 
 class EnemyBase : public engine::Component {
 public:
-    bool hasRagdoll = false;                              // dies as a ragdoll instead of an animation
-    std::vector<engine::Ref<physics::BoxCollider>> colliders; // hit boxes: off at death (and at enable with a ragdoll)
-    bool isAboveGround = false;                           // aims and turns in 3D, shoots from centerPoint
-    bool isStationary = false;                            // which behaviour sits beside it; the first set wins
+    bool hasRagdoll = false; // a ragdoll death; its parts take the hits and colliders stay off
+    std::vector<engine::Ref<physics::BoxCollider>> colliders; // hit boxes, off once dead
+    bool isAboveGround = false;                               // aims and turns in 3D, shoots from centerPoint
+    bool isStationary = false; // which behaviour sits beside it; the first set wins
     bool isStraffer = false;
     bool isRunner = false;
     bool isHider = false;
-    float fireSpeed = 2.0f;                                // seconds between shots
-    int32_t fireStrength = 5;                              // damage of one shot to the player
-    std::vector<int32_t> enemyShootLayerMask;             // layers the shot ray hits; empty = all but layer 2
-    engine::Ref<engine::SceneObject> bulletPoint;          // muzzle; its first child is the muzzle flash
-    engine::AssetRef fireSound;                            // played at the player on a hitting shot
-    int32_t HP = 100;                                      // health
-    engine::Ref<anim::Animator> animator;                  // on the same object, found when enabled
-    engine::Ref<engine::SceneObject> target;               // the player once noticed
-    engine::Ref<LevelController> levelController;          // on the parent object, found when enabled
+    float fireSpeed = 2.0f;                       // seconds between shots
+    int32_t fireStrength = 5;                     // damage of one shot to the player
+    std::vector<int32_t> enemyShootLayerMask;     // layers the shot ray hits; empty = all but layer 2
+    engine::Ref<engine::SceneObject> bulletPoint; // muzzle; its first child is the muzzle flash
+    engine::AssetRef fireSound;                   // played at the player on a hitting shot
+    int32_t HP = 100;                             // health
+    engine::Ref<anim::Animator> animator;         // on the same object, found when enabled
+    engine::Ref<engine::SceneObject> target;      // the player once noticed
+    engine::Ref<LevelController> levelController; // on the parent object, found when enabled
     bool isDead = false;
     bool isFlashed = false;
-    engine::Ref<engine::SceneObject> centerPoint;          // ray origin when isAboveGround
-    float flashDuration = 0.0f;                            // seconds the current flash-bang blinds it
+    engine::Ref<engine::SceneObject> centerPoint; // ray origin when isAboveGround
+    float flashDuration = 0.0f;                   // seconds the current flash-bang blinds it
 
     static constexpr float kShotRange = 100.0f;
-    static constexpr float kRagdollPush = 5.0f;   // impulse per unit of shot direction on the hit part
+    static constexpr float kRagdollPush = 5.0f; // impulse per unit of shot direction on the hit part
 
     void onEnable() override;
 

@@ -37,7 +37,8 @@ void EnemyBase::flashEnemy() {
 void EnemyBase::giveRandomRotation() {
     const int x = engine().random().range(-100, 100);
     const int z = engine().random().range(-100, 100);
-    engine::Vec3 d = engine::Vec3(static_cast<float>(x), 0.0f, static_cast<float>(z)) - transform().position();
+    engine::Vec3 d =
+        engine::Vec3(static_cast<float>(x), 0.0f, static_cast<float>(z)) - transform().position();
     d.y = 0.0f;
     if (glm::dot(d, d) < 1e-10f) return;
     transform().setRotation(engine::lookRotation(d));

@@ -11,11 +11,10 @@
 #include "platform/engine/ref.h"
 #include "platform/engine/registry.h"
 
-
 class EnemyBehaviour : public engine::Component {
 public:
-    bool canLookAtPlayer = false;      // turn toward the target every frame
-    engine::Ref<EnemyBase> enemyBase;  // on the same object, taken when enabled
+    bool canLookAtPlayer = false;     // turn toward the target every frame
+    engine::Ref<EnemyBase> enemyBase; // on the same object, taken when enabled
 
     void onEnable() override;
     void update() override;

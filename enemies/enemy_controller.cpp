@@ -33,7 +33,8 @@ void EnemyController::start() {
 
 void EnemyController::update() {
     if (target && !isRunning) {
-        scripted::turnToward(transform(), target->transform().position(), isAboveGround, engine().time().dt());
+        scripted::turnToward(transform(), target->transform().position(), isAboveGround,
+                             engine().time().dt());
     } else if (!enemyRunning && enemyMovement) {
         enemyMovement->canMove = false;
     }
@@ -116,7 +117,8 @@ void EnemyController::stopMovement() {
     }
 }
 
-void EnemyController::takeHit(int hitStrength, engine::Ref<engine::SceneObject> hitObject, engine::Vec3 direction) {
+void EnemyController::takeHit(int hitStrength, engine::Ref<engine::SceneObject> hitObject,
+                              engine::Vec3 direction) {
     if (isDead) return;
     HP -= hitStrength;
     if (HP <= 0) dieEnemy(hitObject, direction);
@@ -159,7 +161,8 @@ void EnemyController::decreadeHPByGrenade(int damage) {
     if (enemyRunning) enemyRunning->stopAllRoutines();
     if (animator) animator->applyRootMotion = true;
     disableColliders();
-    if (animator) animator->setTrigger(engine().random().range(0, 2) == 0 ? "dieByGrenade1" : "dieByGrenade2");
+    if (animator)
+        animator->setTrigger(engine().random().range(0, 2) == 0 ? "dieByGrenade1" : "dieByGrenade2");
     if (levelController) levelController->EnemyKilled(&object());
     target.reset();
 }

@@ -15,7 +15,8 @@ void EnemyMovementController::onEnable() {
 
 void EnemyMovementController::update() {
     if (!canMove) return;
-    transform().setPosition(engine::moveTowards(transform().position(), targetPos, movementSpeed * engine().time().dt()));
+    transform().setPosition(
+        engine::moveTowards(transform().position(), targetPos, movementSpeed * engine().time().dt()));
     if (glm::distance(transform().position(), targetPos) >= kTurnDistance) return;
     targetPos = targetPos == maxMoveTo ? initialPos : maxMoveTo;
     setWalk(isMoveRight, false);

@@ -41,7 +41,8 @@ engine::Routine EnemyRunner::runAtPoint(float startWait) {
     if (glm::dot(ahead, ahead) > 1e-10f) transform().setRotation(engine::lookRotation(ahead));
     setBool("Run", true);
     while (glm::distance(transform().position(), point) > kArrived) {
-        transform().setPosition(engine::moveTowards(transform().position(), point, kRunSpeed * engine().time().dt()));
+        transform().setPosition(
+            engine::moveTowards(transform().position(), point, kRunSpeed * engine().time().dt()));
         co_await engine::nextFrame();
     }
     canLookAtPlayer = true;

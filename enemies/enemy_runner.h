@@ -16,7 +16,7 @@ public:
     float startDelay = 1.0f;                // seconds before the first run
     float stayTimeMin = 2.0f;               // seconds at each point
     float stayTimeMax = 3.0f;
-    bool stopAtLast = false;                // stay at the last point instead of looping
+    bool stopAtLast = false; // stay at the last point instead of looping
 
     static constexpr float kRunSpeed = 4.0f;
     static constexpr float kArrived = 0.1f;

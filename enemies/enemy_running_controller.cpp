@@ -28,7 +28,8 @@ engine::Routine EnemyRunningController::runTowardsPoint() {
     auto* animator = object().getComponent<anim::Animator>();
     if (animator) animator->setBool("Run", true);
     while (glm::distance(transform().position(), point) > kArrived) {
-        transform().setPosition(engine::moveTowards(transform().position(), point, kRunSpeed * engine().time().dt()));
+        transform().setPosition(
+            engine::moveTowards(transform().position(), point, kRunSpeed * engine().time().dt()));
         co_await engine::nextFrame();
     }
     if (auto* controller = object().getComponent<EnemyController>()) controller->stopRunningAndAim();

@@ -16,7 +16,8 @@ void EnemyStrafer::onEnable() {
 void EnemyStrafer::update() {
     EnemyBehaviour::update();
     if (!canMove) return;
-    transform().setPosition(engine::moveTowards(transform().position(), targetPos, strafeSpeed * engine().time().dt()));
+    transform().setPosition(
+        engine::moveTowards(transform().position(), targetPos, strafeSpeed * engine().time().dt()));
     if (glm::distance(transform().position(), targetPos) >= kTurnDistance) return;
     targetPos = targetPos == maxMoveToPos ? initialPos : maxMoveToPos;
     setWalk(isMoveRight, false);

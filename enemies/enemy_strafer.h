@@ -7,17 +7,17 @@
 
 class EnemyStrafer : public EnemyBehaviour {
 public:
-    float strafeSpeed = 1.0f;              // units per second
-    float fireIntervalMin = 2.0f;          // seconds of firing between strafes
+    float strafeSpeed = 1.0f;     // units per second
+    float fireIntervalMin = 2.0f; // seconds of firing between strafes
     float fireIntervalMax = 3.0f;
-    float strafIntervalMin = 1.5f;         // seconds of strafing
+    float strafIntervalMin = 1.5f; // seconds of strafing
     float strafIntervalMax = 2.5f;
-    engine::Vec3 initialPos{0.0f};         // where it stood when enabled
-    engine::Vec3 maxMoveToPos{0.0f};       // world position: the other end of the strafe line
-    bool isMoveRight = false;              // direction of the current strafe
-    float startWait = 1.0f;                // seconds before the first strafe
-    engine::Vec3 targetPos{0.0f};          // the end it walks to
-    bool canMove = false;                  // strafing now
+    engine::Vec3 initialPos{0.0f};   // where it stood when enabled
+    engine::Vec3 maxMoveToPos{0.0f}; // world position: the other end of the strafe line
+    bool isMoveRight = false;        // direction of the current strafe
+    float startWait = 1.0f;          // seconds before the first strafe
+    engine::Vec3 targetPos{0.0f};    // the end it walks to
+    bool canMove = false;            // strafing now
 
     static constexpr float kTurnDistance = 0.2f;
 

@@ -17,7 +17,8 @@ engine::Routine EnemyTakePositionController::moveToTargetPosition() {
         if (controller && controller->isDead) co_return; // a body stays where it fell
         const engine::Vec3 spot = positionToTake->transform().position();
         if (glm::distance(transform().position(), spot) < kArrived) break;
-        transform().setPosition(engine::moveTowards(transform().position(), spot, movementSpeed * engine().time().dt()));
+        transform().setPosition(
+            engine::moveTowards(transform().position(), spot, movementSpeed * engine().time().dt()));
         co_await engine::nextFrame();
     }
     setWalk(true, false);

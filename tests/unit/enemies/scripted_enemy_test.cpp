@@ -50,7 +50,7 @@ protected:
         auto& behaviour = root.addComponent<T>();
         auto& rig = scene.createObject("Rig", &root);
         for (auto [name, tag, y, size] : {std::tuple{"Body", "EnemyBody", 1.1f, Vec3(0.5f, 0.8f, 0.3f)},
-                                         std::tuple{"Head", "EnemyHead", 1.7f, Vec3(0.3f, 0.3f, 0.3f)}}) {
+                                          std::tuple{"Head", "EnemyHead", 1.7f, Vec3(0.3f, 0.3f, 0.3f)}}) {
             auto& part = scene.createObject(name, &rig);
             part.setTag(tag);
             part.setLayer(8);
@@ -84,7 +84,9 @@ protected:
     }
 
     template <class T> static T& of(EnemyBase& e) { return *e.object().getComponent<T>(); }
-    static engine::SceneObject& part(EnemyBase& e, const char* name) { return *e.object().child("Rig")->child(name); }
+    static engine::SceneObject& part(EnemyBase& e, const char* name) {
+        return *e.object().child("Rig")->child(name);
+    }
     static engine::SceneObject& flash(EnemyBase& e) { return *e.bulletPoint->children().front(); }
 
     kit::PlayerBody& playerAt(Vec3 at) {
@@ -96,7 +98,8 @@ protected:
     }
 
     // The frames at which the player lost health over `seconds`, counted from now.
-    std::vector<int> hitFrames(kit::PlayerBody& body, double seconds, const std::function<void(int)>& each = {}) {
+    std::vector<int> hitFrames(kit::PlayerBody& body, double seconds,
+                               const std::function<void(int)>& each = {}) {
         std::vector<int> at;
         float last = body.hitPoints;
         const int n = static_cast<int>(std::lround(seconds / kFrame));
@@ -289,7 +292,8 @@ TEST_F(ScriptedEnemy, RunnerWithThreePointsRunsBackToItsStartAndStartsOver) {
         if (wasRunning && !running) {
             const Vec3 at = e.transform().position();
             for (int k = 0; k < 4; ++k)
-                if (glm::distance(at, runner.moveToPoints[static_cast<std::size_t>(k)]) <= 0.1f) visits.push_back(k);
+                if (glm::distance(at, runner.moveToPoints[static_cast<std::size_t>(k)]) <= 0.1f)
+                    visits.push_back(k);
         }
         wasRunning = running;
     }
@@ -357,7 +361,8 @@ TEST_F(ScriptedEnemy, GrenadeDamageFollowsTheDistance) {
     int x = -25;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
-        auto& e = enemy<EnemyStationary>({float(x), 0, 0}, [](EnemyBase& b, EnemyStationary&) { b.HP = 1000; });
+        auto& e =
+            enemy<EnemyStationary>({float(x), 0, 0}, [](EnemyBase& b, EnemyStationary&) { b.HP = 1000; });
         x += 10;
         frames(1);
         e.hitByGrenade(5000, e.transform().position() + Vec3(0, 0, c.distance));
@@ -390,7 +395,7 @@ TEST_F(ScriptedEnemy, FlashBlindsForATimeSetByTheDistanceAndAlwaysTenSecondsOnLe
         int level;
         float seconds;
     };
-    const Case cases[] = {{3, 1, 10}, {12, 1, 4}, {6, 2, 10}, {10, 1, 6}, {13.5f, 1, 3},
+    const Case cases[] = {{3, 1, 10}, {12, 1, 4}, {6, 2, 10},  {10, 1, 6}, {13.5f, 1, 3},
                           {14, 1, 2}, {30, 1, 2}, {30, 5, 10}, {12, 5, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.distance << " m on level " << c.level);
