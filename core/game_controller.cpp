@@ -12,6 +12,7 @@
 #include "core/moble_input_controller.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
 #include "missions/hostage_level_controller.h"
 #include "missions/plant_bomb.h"
 #include "missions/planted_bomb_behaviour.h"
@@ -198,9 +199,11 @@ void GameController::hitEnemy(int damage, engine::Ref<engine::SceneObject> enemy
         if (ui && ui->headShotEffect) ui->headShotEffect->setActive(true);
         headShots += 1;
     }
-    if (enemyObj)
-        if (auto* enemy = enemyObj->getComponentInParent<EnemyBase>())
-            enemy->takeHit(damage, enemyObj, direction);
+    if (!enemyObj) return;
+    if (auto* enemy = enemyObj->getComponentInParent<EnemyBase>())
+        enemy->takeHit(damage, enemyObj, direction);
+    else if (auto* older = enemyObj->getComponentInParent<EnemyController>())
+        older->takeHit(damage, enemyObj, direction); // the older scripted enemy is hit the same way
 }
 
 void GameController::AddHeadShot() {

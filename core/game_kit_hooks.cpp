@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
 #include "enemies/zone_damage_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -130,11 +131,17 @@ bool GameKitHooks::explosionEffect(const kit::Explosion& e) {
 void GameKitHooks::explosionHit(const kit::Explosion& e, physics::Collider& collider) {
     engine::SceneObject& struck = collider.object();
     if (struck.name() == "Body" && struck.parent() && struck.parent()->parent()) {
-        if (auto* enemy = struck.parent()->parent()->getComponent<EnemyBase>()) {
+        engine::SceneObject& owner = *struck.parent()->parent();
+        if (auto* enemy = owner.getComponent<EnemyBase>()) {
             if (Globals::isFlashSelected)
                 enemy->hitByFlash(e.centre);
             else
                 enemy->hitByGrenade(e.damage, e.centre);
+        } else if (auto* older = owner.getComponent<EnemyController>()) {
+            if (Globals::isFlashSelected)
+                older->hitByFlash(e.centre);
+            else
+                older->hitByGrenade(e.damage, e.centre);
         }
     }
     // Flash-bangs blind, they do not wound: a blast without damage never reaches the zones (the head

@@ -5,8 +5,9 @@
 // It never writes a field of the game or calls one of its operations.
 //
 // Each frame at the input phase it looks at the screen: the briefing's start button when it shows, else
-// the nearest living soldier — a route to him on the navmesh, the view turned along the route, and once
-// he is in sight and range the view on his head or body and the fire button held. It reloads an empty
+// the nearest living enemy (a patrol soldier or a scripted gunman of either kind) — a route to him on the
+// navmesh, the view turned along the route, and once he is in sight and range the view on his head or
+// body (whichever it can see, the body first) and the fire button held. It reloads an empty
 // gun, switches to the gun the mission asks for, and throws grenades when the mission wants grenade kills.
 // On a hostage level it reads the hint once the fire starts and shoots the water pipe as soon as it sees it.
 //
@@ -90,8 +91,8 @@ private:
     void leaveOutcome(UIController& ui);
     // Taps the first shown, interactable button (under `within` when given) whose click calls op.
     bool tapCalling(std::string_view op, const engine::SceneObject* within = nullptr);
-    ShipEnemy* chooseTarget(engine::Vec3 from);
-    bool inSight(engine::Vec3 eye, engine::Vec3 point, const ShipEnemy& target) const;
+    engine::Component* chooseTarget(engine::Vec3 from);
+    bool inSight(engine::Vec3 eye, engine::Vec3 point, const engine::Component& target) const;
     bool planRoute(engine::Vec3 from, engine::Vec3 to);
     void walkRoute(engine::Vec3 position, float yaw, engine::Vec3 forward, const LookModel& model,
                    engine::Vec3 goal);
@@ -126,8 +127,8 @@ private:
     bool stickHeld_ = false;
     engine::Ref<engine::Component> stick_; // the joystick given the axes
 
-    engine::Ref<ShipEnemy> target_;
-    engine::Ref<ShipEnemy> zonesOf_;             // whose zones these are
+    engine::Ref<engine::Component> target_;      // the enemy's own component (ShipEnemy, EnemyBase, EnemyController)
+    engine::Ref<engine::Component> zonesOf_;     // whose zones these are
     engine::Ref<physics::Collider> head_, body_; // the target's hit zones
     PathFollower route_;
     engine::Vec3 routeGoal_{0.0f};
