@@ -14,6 +14,9 @@
 #include "ui/weapon_selection_btn_controller.h"
 #include "ui/weapon_selection_controller.h"
 #include "ui/ui_element_animation_controller.h"
+#include "ui/camera_effects.h"
+#include "ui/intro_cinematic.h"
+#include "ui/screen_effects.h"
 
 void registerUiTypes() {
     registerUIController();
@@ -30,4 +33,7 @@ void registerUiTypes() {
     registerWeaponPopupController();
     registerNoCahPanel();
     registerUIElementAnimationController();
+    registerScreenEffects();
+    registerCameraEffects();
+    registerIntroCinematic();
 }
