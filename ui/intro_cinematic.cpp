@@ -20,10 +20,14 @@
 
 namespace {
 
-void loadNextScene(engine::Engine& e) {
+void loadByName(engine::Engine& e, const char* name) {
     auto& scenes = engine::SceneManager::install(e);
-    if (scenes.isLoading()) return; // the last shot and a skip in the same moment
-    scenes.loadSceneAsync(intro::kNextScene);
+    if (scenes.isLoading()) return; // the last shot and a skip in the same moment, or a double tap
+    scenes.loadSceneAsync(name);
+}
+
+void loadNextScene(engine::Engine& e) {
+    loadByName(e, intro::kNextScene);
 }
 
 template <class T> void setComponentEnabled(const engine::Ref<engine::SceneObject>& obj, bool on) {
@@ -101,6 +105,11 @@ void Cam4_Controller::Jump() {
     if (auto* animator = Player->getComponent<anim::Animator>()) animator->setTrigger("Jump");
 }
 
+void StoryBtnController::storyOnClick() {
+    hud::setShown(loadingScreen, true);
+    loadByName(engine(), intro::kScene);
+}
+
 // ---- Ragdoll ----
 
 void RagdollScript::setKinematic(bool on) {
@@ -147,4 +156,7 @@ void registerIntroCinematic() {
         .op("StopSlideDown", &Cam4_Controller::StopSlideDown)
         .op("Jump", &Cam4_Controller::Jump);
     engine::registerType<RagdollScript>("RagdollScript");
+    engine::registerType<StoryBtnController>("StoryBtnController")
+        .field("loadingScreen", &StoryBtnController::loadingScreen)
+        .op("storyOnClick", &StoryBtnController::storyOnClick);
 }

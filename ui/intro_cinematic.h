@@ -16,6 +16,7 @@ class SceneObject;
 
 namespace intro {
 inline constexpr const char* kNextScene = "AgentIntro";
+inline constexpr const char* kScene = "Intro";
 }
 
 // Starts the chain and records that the cinematic has been played.
@@ -72,6 +73,13 @@ public:
     void start() override;
     void update() override;
     void setKinematic(bool on);
+};
+
+// The main menu's story button: plays the intro again.
+class StoryBtnController : public engine::Component {
+public:
+    engine::Ref<engine::SceneObject> loadingScreen;
+    void storyOnClick();
 };
 
 void registerIntroCinematic();

@@ -30,6 +30,7 @@ public:
 // Fade to black: from clear to opaque at 0.75 per second.
 class Fade_InController : public engine::Component {
 public:
+    void onDisable() override { stopAllRoutines(); } // switched off: the other half of a fader takes over
     static constexpr float kPerSecond = 0.75f;
     void onEnable() override;
     engine::Routine fade();
@@ -38,6 +39,7 @@ public:
 // Fade from black: from opaque to clear at 0.5 per second.
 class FadeOutController : public engine::Component {
 public:
+    void onDisable() override { stopAllRoutines(); } // switched off: the other half of a fader takes over
     static constexpr float kPerSecond = 0.5f;
     void onEnable() override;
     engine::Routine fade();
@@ -53,6 +55,7 @@ public:
     float targetAlpha = 1.0f; // the authored opacity, taken when enabled
 
     void onEnable() override;
+    void onDisable() override { stopAllRoutines(); }
     engine::Routine fade();
 
 private:

@@ -104,6 +104,21 @@ TEST(IntroCinematic, FadeInThenFadeOutLeavesOnlyTheFadeFromBlack) {
     EXPECT_TRUE(fromBlack.enabled());
 }
 
+TEST(IntroCinematic, AFadeSwitchedOffHalfWayNoLongerPullsAgainstTheOther) {
+    IntroScene s;
+    auto& fader = s.scene->createObject("Fader");
+    engine::Ref<ui::Image> image = &fader.addComponent<ui::Image>();
+    fader.addComponent<Fade_InController>().setEnabled(false);
+    fader.addComponent<FadeOutController>().setEnabled(false);
+    auto& changer = s.scene->createObject("Shot").addComponent<Anim_Changer>();
+    changer.Fader = &fader;
+    changer.Fade_In();
+    s.frames(30); // half way to black
+    changer.Fade_Out();
+    s.frames(125); // the fade from black takes 2 s
+    EXPECT_EQ(image->color.a, 0.0f);
+}
+
 TEST(IntroCinematic, TwoSecondsOfSlidingMoveTheCharacterThreeUnitsDownItsOwnAxis) {
     IntroScene s;
     auto& shot = s.scene->createObject("Shot4");
