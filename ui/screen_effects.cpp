@@ -11,6 +11,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/slider.h"
 
 namespace {
 
@@ -181,7 +182,14 @@ std::string effects::twoDecimals(float value) {
 }
 
 void SliderText::SetText(float value) {
+    shown_ = value;
+    hasShown_ = true;
     if (auto* label = object().getComponent<ui::Text>()) label->text = effects::twoDecimals(value);
+}
+
+void SliderText::lateUpdate() {
+    // Only a change writes the label, so a still slider costs a comparison a frame.
+    if (slider && (!hasShown_ || slider->value != shown_)) SetText(slider->value);
 }
 
 void registerScreenEffects() {
@@ -206,5 +214,7 @@ void registerScreenEffects() {
     engine::registerType<ScoreTextScript>("ScoreTextScript")
         .field("fadeTime", &ScoreTextScript::fadeTime)
         .field("startTime", &ScoreTextScript::startTime);
-    engine::registerType<SliderText>("SliderText").op("SetText", &SliderText::SetText);
+    engine::registerType<SliderText>("SliderText")
+        .field("slider", &SliderText::slider)
+        .op("SetText", &SliderText::SetText);
 }

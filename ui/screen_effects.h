@@ -103,10 +103,22 @@ public:
     void update() override;
 };
 
-// Shows a slider's value with two decimals on its object's text label.
+namespace ui {
+class Slider;
+}
+
+// Shows a slider's value with two decimals on its object's text label. With `slider` set it also
+// follows values set without notifying (a menu loading the stored setting), so the label never lies.
 class SliderText : public engine::Component {
 public:
+    engine::Ref<ui::Slider> slider;
+
     void SetText(float value);
+    void lateUpdate() override;
+
+private:
+    float shown_ = 0;
+    bool hasShown_ = false;
 };
 
 namespace effects {

@@ -14,6 +14,7 @@
 #include "platform/kit/kit.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/slider.h"
 #include "ui/camera_effects.h"
 #include "ui/screen_effects.h"
 
@@ -286,6 +287,21 @@ TEST(SliderText, ShowsTheValueWithTwoDecimals) {
         label.SetText(c.value);
         EXPECT_EQ(text->text, c.shown) << c.value;
     }
+}
+
+TEST(SliderText, FollowsItsSliderWhenTheValueIsSetWithoutNotifying) {
+    EffectsScene s;
+    auto& sliderObj = s.scene.createObject("Slider");
+    auto& slider = sliderObj.addComponent<ui::Slider>();
+    slider.value = 0.5f;
+    auto& obj = s.scene.createObject("Value");
+    engine::Ref<ui::Text> text = &obj.addComponent<ui::Text>();
+    obj.addComponent<SliderText>().slider = &slider;
+    s.frames(1);
+    EXPECT_EQ(text->text, "0.50");
+    slider.setValueWithoutNotify(0.8f);
+    s.frames(1);
+    EXPECT_EQ(text->text, "0.80");
 }
 
 TEST(CamBlur, CapturesAfterTheNextFrameThenShowsThePanelUntilDisabled) {
