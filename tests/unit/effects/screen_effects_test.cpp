@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/register_types.h"
 #include "platform/engine/engine.h"
@@ -12,6 +13,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/transform.h"
 #include "platform/kit/kit.h"
+#include "platform/kit/look_controller.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/slider.h"
@@ -322,6 +324,65 @@ TEST(CamBlur, CapturesAfterTheNextFrameThenShowsThePanelUntilDisabled) {
     EXPECT_EQ(blur.captures, 1u) << "one capture per request";
     blur.disableBlur();
     EXPECT_FALSE(quad.activeSelf());
+}
+
+TEST(WarningAnimation, PulsesEvery0_8sWhileShownAndStopsWhenHidden) {
+    EffectsScene s;
+    auto& obj = s.scene.createObject("Warning");
+    obj.addComponent<WarningAnimationController>();
+    // The frames (since showing) on which it shrank, over `n` frames; the spring back starts at once, so
+    // a pulse shows as a drop from the frame before.
+    int frame = 0;
+    auto pulses = [&](int n) {
+        std::vector<int> at;
+        for (int i = 0; i < n; ++i) {
+            float before = obj.transform().localScale().x;
+            s.frames(1);
+            ++frame;
+            if (obj.transform().localScale().x < before - 0.1f) at.push_back(frame);
+        }
+        return at;
+    };
+    std::vector<int> seen = pulses(100);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NEAR(seen[0], 48, 1);
+    EXPECT_NEAR(seen[1], 96, 1);
+    s.frames(12);
+    EXPECT_FLOAT_EQ(obj.transform().localScale().x, 1.0f) << "back to full size in 0.2 s";
+    obj.setActive(false);
+    frame = 0;
+    EXPECT_TRUE(pulses(100).empty()) << "hidden: no pulse";
+    obj.setActive(true);
+    frame = 0;
+    seen = pulses(50);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NEAR(seen[0], 48, 1) << "counted from the new showing";
+}
+
+TEST(UIAim, ADragTurnsTheViewByATenthOfItsMovementAndOnlyWhileItLasts) {
+    EffectsScene s;
+    auto& player = s.scene.createObject("Player");
+    auto& look = player.addComponent<kit::LookController>();
+    auto& area = s.scene.createObject("TouchArea");
+    auto& aim = area.addComponent<UI_Aim>();
+    s.frames(1);
+    ASSERT_EQ(aim.PlayerAim.get(), &look) << "found by itself";
+    EXPECT_FALSE(look.canLook);
+
+    ui::PointerEvent e;
+    e.position = {500, 300};
+    aim.beginDrag(e);
+    e.position = {530, 280};
+    aim.drag(e);
+    aim.update(); // what the frame does, read before the look consumes it
+    EXPECT_TRUE(look.canLook);
+    EXPECT_FLOAT_EQ(look.horizontal, 3.0f);
+    EXPECT_FLOAT_EQ(look.vertical, -2.0f);
+    aim.update(); // no movement since the last frame
+    EXPECT_FLOAT_EQ(look.horizontal, 0.0f);
+    aim.endDrag(e);
+    aim.update();
+    EXPECT_FALSE(look.canLook);
 }
 
 } // namespace
