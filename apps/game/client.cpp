@@ -2,8 +2,10 @@
 #include "apps/game/client.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -23,6 +25,22 @@
 #endif
 
 namespace game {
+
+bool writeWholeFile(const std::filesystem::path& file, const std::vector<unsigned char>& bytes, std::string& error) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) {
+        error = "cannot write " + file.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+    const int writeErrno = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) {
+        error = "cannot write " + file.string() + ": " + std::strerror(written ? errno : writeErrno);
+        return false;
+    }
+    return true;
+}
 
 ui::Box advertCloseBox(Size screen) {
     const float k = static_cast<float>(screen.height) / 1080.0f;
@@ -192,33 +210,51 @@ void Client::addFrameOverlay(Size size) {
 
 bool Client::writePng(const std::filesystem::path& file, Size size, std::string& error) {
     renderer_.readPixels(size, pixels_);
-    if (!stbi_write_png(file.c_str(), size.width, size.height, 4, pixels_.data(), size.width * 4)) {
-        error = "cannot write " + file.string();
+    std::vector<unsigned char> png;
+    const auto append = [](void* context, void* data, int n) {
+        auto* out = static_cast<std::vector<unsigned char>*>(context);
+        out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + n);
+    };
+    if (!stbi_write_png_to_func(append, &png, size.width, size.height, 4, pixels_.data(), size.width * 4)) {
+        error = "cannot encode the picture";
         return false;
     }
-    return true;
+    return writeWholeFile(file, png, error);
 }
 
 bool Client::screenshot(const std::filesystem::path& file, std::string& error) {
+    std::filesystem::path path;
+    if (!screenshotPath(options_.screenshotDir.value_or("screenshots"), file.string(), path, error)) return false;
     // Drawn again without advancing the game, so the picture is the state the driver sees.
     const Size size = backend_.drawableSize();
     draw(size);
-    const bool ok = writePng(file, size, error);
+    const bool ok = writePng(path, size, error);
     backend_.swap();
     return ok;
+}
+
+bool Client::requestCancelled() {
+    return server_ && server_->servedClientGone();
 }
 
 int Client::run() {
     driver_ = std::make_unique<driver::Driver>(*this);
     std::unique_ptr<DriverServer> server;
     if (options_.driverPort) {
-        server = std::make_unique<DriverServer>(*driver_);
+        const std::string token = options_.driverToken.value_or(DriverServer::randomToken());
+        server = std::make_unique<DriverServer>(*driver_, token);
         std::string error;
         if (!server->listen(*options_.driverPort, error)) {
             engine_.log().error("strikepoint: --driver-port: " + error);
             return 1;
         }
+        server_ = server.get();
         engine_.log().info("strikepoint: driver on 127.0.0.1:" + std::to_string(server->port()));
+        // The token goes to standard output only, never into the log file.
+        if (!options_.driverToken) {
+            std::printf("strikepoint: driver token %s\n", token.c_str());
+            std::fflush(stdout);
+        }
     }
     std::string error;
     const std::string scene = options_.scene.value_or("");
@@ -263,6 +299,8 @@ int Client::run() {
                       steady[steady.size() * 95 / 100] * 1000);
         engine_.log().info(line);
     }
+    server_ = nullptr;
+    server.reset();
     driver_.reset();
     return status_;
 }

@@ -29,9 +29,14 @@ class Bot;
 
 namespace game {
 
+class DriverServer;
+
 inline constexpr double kMaxFrameSeconds = 0.1;   // longer frames (a stall, a debugger) count as this
 inline constexpr double kMinFrameSeconds = 0.0005;
 inline constexpr double kDriverFrameSeconds = 1.0 / 60; // what one driver step advances
+
+// Writes bytes to file with every step checked: a full disk shows at fwrite, fflush or only at fclose.
+bool writeWholeFile(const std::filesystem::path& file, const std::vector<unsigned char>& bytes, std::string& error);
 
 // The advert card's close button, in screen pixels.
 ui::Box advertCloseBox(Size screen);
@@ -54,6 +59,7 @@ public:
     std::string_view appName() const override { return "strikepoint"; }
     bool screenshot(const std::filesystem::path& file, std::string& error) override;
     bool setAutoplay(bool on, std::string& error) override; // the same bot as the simulator's
+    bool requestCancelled() override;                        // the driver client hung up
 
 private:
     void frame(double dt);
@@ -73,6 +79,7 @@ private:
     Renderer renderer_;
     UiBatch batch_;
     std::unique_ptr<driver::Driver> driver_;
+    DriverServer* server_ = nullptr; // while run() serves the port
     std::unique_ptr<bot::Bot> bot_; // made on first use; goes before the engine
     std::vector<Event> events_;
     std::vector<ui::DrawItem> drawList_;

@@ -124,7 +124,9 @@ int main(int argc, char** argv) {
         for (const std::string& p : problems)
             log.error("strikepoint: settings: " + p);
         {
-            game::Client client(*backend, engine, options, std::move(buttons));
+            game::Options clientOptions = options;
+            if (!clientOptions.screenshotDir) clientOptions.screenshotDir = dataDir / "screenshots";
+            game::Client client(*backend, engine, clientOptions, std::move(buttons));
             if (!client.init(game::findFont(content, settings.font), error)) {
                 log.error("strikepoint: renderer: " + error);
                 return 1;

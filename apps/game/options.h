@@ -21,6 +21,9 @@ struct Options {
     std::optional<std::filesystem::path> screenshot; // --screenshot FILE, with --frames
     std::optional<long long> frames;                 // --frames N: quit after N frames (screenshot first)
     std::optional<int> driverPort;                   // --driver-port N on 127.0.0.1
+    std::optional<std::string> driverToken;          // --driver-token: else a random one, printed at start
+    std::optional<std::filesystem::path> screenshotDir; // --screenshot-dir: where the driver's `screenshot`
+                                                        // writes (else DATA/screenshots)
     int width = 1280;                                // --width: window pixels
     int height = 720;                                // --height
     double fpsCap = 60;                              // --fps-cap: frames per second, 0 = uncapped

@@ -61,6 +61,8 @@ class DriverTest(unittest.TestCase):
         self.assertTrue(hello["build"])
         sim.send('{"id": "text id", "cmd": "hello"}\n')
         self.assertEqual(sim.read_line()["id"], "text id")
+        # Clients send the desktop port's token to either app; the simulator's own input needs none.
+        self.assertEqual(sim.ok("hello", token="any-token")["protocol"], 1)
         self.assertEqual(sim.finish()[0], 0)
 
     def test_status_of_a_fresh_simulator(self):
