@@ -4,7 +4,7 @@ BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 DEPS_STAMP := build/.deps-ok
 
-.PHONY: all deps configure build run test test-asan fuzz bench format clean
+.PHONY: all deps configure build run test test-asan fuzz fuzz-long crash-test soak bench format clean
 
 all: build
 
@@ -39,6 +39,17 @@ fuzz: $(DEPS_STAMP)
 	@if [ ! -f build/fuzz/build.ninja ]; then cmake --preset fuzz; fi
 	cmake --build build/fuzz -j $(JOBS) --target fuzzers
 	scripts/run-fuzzers build/fuzz $${FUZZ_SECONDS:-20}
+
+# Every fuzz target side by side for hours (FUZZ_HOURS, default 4); what they find stays in build/fuzz/corpus.
+fuzz-long: $(DEPS_STAMP)
+	@if [ ! -f build/fuzz/build.ninja ]; then cmake --preset fuzz; fi
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	scripts/run-fuzzers build/fuzz $$(( $${FUZZ_HOURS:-4} * 3600 ))
+
+# The preference store's kill test with N kills of its writer (CI runs 60).
+N ?= 1000
+crash-test: build
+	SP_PREFS_CRASH_KILLS=$(N) $(BUILD_DIR)/tests/unit/prefs/unit_prefs --gtest_filter='PrefsCrash.*'
 
 bench: build
 	scripts/run-benches $(BUILD_DIR)
