@@ -69,6 +69,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, SMALL_PNG[:40] + b"\x00" * 40, "image/png")
         elif url.path == "/page.png":
             self.send(200, b"<html>not a picture</html>", "image/png")
+        elif url.path == "/to-local":  # a redirect to this machine under another name (a new connection)
+            self.send_response(302)
+            self.send_header("Location", "http://localhost:%d/ok" % self.server.server_address[1])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif url.path == "/to-file":
             self.send_response(302)
             self.send_header("Location", "file:///etc/hostname")
