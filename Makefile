@@ -51,6 +51,19 @@ N ?= 1000
 crash-test: build
 	SP_PREFS_CRASH_KILLS=$(N) $(BUILD_DIR)/tests/unit/prefs/unit_prefs --gtest_filter='PrefsCrash.*'
 
+# The bot plays SOAK missions (default 100) in one simulator built with the address and undefined-behaviour
+# sanitizers; fails on a failed mission, any sanitizer report or leak, or memory that keeps growing.
+# A small quarantine keeps the sanitizer's own holding of freed memory from looking like growth.
+SOAK ?= 100
+soak: $(DEPS_STAMP)
+	@if [ ! -f build/soak/build.ninja ]; then cmake --preset asan -B build/soak -DSP_BUILD_APPS=ON; fi
+	cmake --build build/soak -j $(JOBS) --target strikepoint-sim
+	@mkdir -p build/soak/data
+	ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:quarantine_size_mb=16 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    build/soak/apps/sim/strikepoint-sim --fresh --quiet --data-dir build/soak/data --soak $(SOAK) \
+	    >build/soak/soak.jsonl; status=$$?; cat build/soak/soak.jsonl; exit $$status
+
 bench: build
 	scripts/run-benches $(BUILD_DIR)
 
