@@ -52,7 +52,7 @@ crash-test: build
 	SP_PREFS_CRASH_KILLS=$(N) $(BUILD_DIR)/tests/unit/prefs/unit_prefs --gtest_filter='PrefsCrash.*'
 
 # The bot plays SOAK missions (default 100) in one simulator built with the address and undefined-behaviour
-# sanitizers; fails on a failed mission, any sanitizer report or leak, or memory that keeps growing.
+# sanitizers; fails on any sanitizer report or leak, or on memory that keeps growing.
 # A small quarantine keeps the sanitizer's own holding of freed memory from looking like growth.
 SOAK ?= 100
 soak: $(DEPS_STAMP)

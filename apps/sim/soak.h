@@ -1,6 +1,7 @@
 // --soak N: the bot plays N missions in a row in one process (levels cycling through the range) and
 // each mission prints one JSON line with its wall time, game time, resident memory and live objects.
-// A last line sums it up; the run fails when a mission fails or when memory keeps growing.
+// A last line sums it up; the run fails when memory keeps growing (a lost mission is reported, not a
+// failure of the run).
 #pragma once
 
 #include <functional>

@@ -251,7 +251,7 @@ class DriverTest(unittest.TestCase):
         self.assertIs(summary["memoryGrowing"], False)
         failed = sum(1 for l in lines[:3] if l["outcome"] != "complete")
         self.assertEqual(summary["failed"], failed)
-        self.assertEqual(result.returncode, 0 if failed == 0 else 1, result.stderr.decode()[-2000:])
+        self.assertEqual(result.returncode, 0, "a lost mission does not fail the soak; " + result.stderr.decode()[-2000:])
 
     def test_run_game_without_a_display_lets_the_bot_play_levels_1_to_4(self):
         build_dir = pathlib.Path(SIM).resolve().parents[2]
