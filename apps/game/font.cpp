@@ -26,7 +26,11 @@ struct Face {
 
 bool FontAtlas::load(const std::filesystem::path& file, std::string& error) {
     // Checked as content-check and the simulator check it: a font that passes there draws here.
-    if (!content::checkFont(file, error)) return false;
+    std::string why;
+    if (!content::checkFont(file, why)) {
+        error = file.string() + ": " + why;
+        return false;
+    }
     auto bytes = engine::json::readFile(file);
     if (!bytes) {
         error = "cannot read " + file.string();
