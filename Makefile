@@ -49,7 +49,8 @@ fuzz-long: $(DEPS_STAMP)
 
 # The preference store's kill test with N kills of its writer (CI runs 60).
 N ?= 1000
-crash-test: build
+crash-test: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target unit_prefs prefs_crash_writer
 	SP_PREFS_CRASH_KILLS=$(N) $(BUILD_DIR)/tests/unit/prefs/unit_prefs --gtest_filter='PrefsCrash.*'
 
 # The bot plays SOAK missions (default 100) in one simulator built with the address and undefined-behaviour

@@ -56,7 +56,8 @@ private:
     void serve(Client& c);
     void onLine(Client& c, std::string_view line);
     void send(Client& c, const std::string& line);
-    void refuse(Client& c, std::string_view why, const std::string* idAnswer = nullptr);
+    // One error answer (with the id of `line` when it has one), then the connection is closed.
+    void refuse(Client& c, std::string_view why, const std::string* line = nullptr);
 
     driver::Driver& driver_;
     std::string token_;
