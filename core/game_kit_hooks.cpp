@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/terrorist_controller.h"
 #include "enemies/zone_damage_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -97,6 +98,11 @@ void GameKitHooks::weaponHit(const kit::WeaponHit& hit) {
         struck.engine().log().info("hit tag : " + tag);
         if (gc_) gc_->hitPipe();
     }
+    // Terrorists take the kit's damage call on their own zones: a head counts as a head shot of 100.
+    if (auto* terrorist = struck.getComponentInParent<TerroristController>(); terrorist && !terrorist->dead) {
+        const bool head = tag == "Head";
+        terrorist->damageHit(head ? kHeadHitDamage : weaponDamage, hit.direction, from, shooter, true, false, head);
+    }
 }
 
 void GameKitHooks::reloadEnded(kit::Weapon& weapon) {
@@ -128,6 +134,14 @@ void GameKitHooks::explosionHit(const kit::Explosion& e, physics::Collider& coll
                 enemy->hitByGrenade(e.damage, e.centre);
         }
     }
+    // A frag blast hurts a terrorist once, through its body zone; flash-bangs blind them elsewhere.
+    if (!Globals::isFlashSelected && struck.compareTag("Body"))
+        if (auto* terrorist = struck.getComponentInParent<TerroristController>(); terrorist && !terrorist->dead) {
+            engine::Vec3 dir = struck.transform().position() - e.centre;
+            const float len = glm::length(dir);
+            dir = len > 0.0f ? dir / len : engine::Vec3(0.0f);
+            terrorist->damageHit(e.damage, dir, e.centre, nullptr, false, true, false);
+        }
     if (isOneOf(struck.tag(), {"Legs", "Body", "Head"})) {
         if (auto* relay = struck.getComponent<ZoneDamageManager>()) {
             engine::Vec3 dir = struck.transform().position() - e.centre;
