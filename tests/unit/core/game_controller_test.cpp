@@ -444,3 +444,18 @@ TEST_F(GameControllerTest, CountedKillPlaysOneOfTheDeathClipsAtFullVolume) {
     EXPECT_EQ(played[0].clip, "test_death");
     EXPECT_EQ(played[0].volume, 1.0f);
 }
+
+TEST_F(GameControllerTest, AHeadShotKillOfATerroristLogsGotItTwiceAndCountsNoKillTask) {
+    build(1);
+    auto& t = scene.createObject("Terrorist").addComponent<TerroristController>();
+    frames(61); // its set-up
+    const uint64_t seq = engine.log().since(0).empty() ? 0 : engine.log().since(0).back().seq;
+    t.damageHit(100, engine::Vec3(0, 0, 1), engine::Vec3(0), nullptr, true, false, true);
+    int gotIt = 0;
+    for (const auto& line : engine.log().since(seq))
+        gotIt += line.level == engine::LogLevel::Error && line.text == "Got it" ? 1 : 0;
+    EXPECT_EQ(gotIt, 2) << "once by the terrorist, once by the head-shot count";
+    EXPECT_EQ(gc->headShots, 1);
+    EXPECT_EQ(level->killedEnemies, 0) << "terrorist deaths count toward no kill task";
+    EXPECT_TRUE(t.dead);
+}
