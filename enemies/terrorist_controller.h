@@ -216,6 +216,8 @@ public:
 
     // Within arrival distance of the current destination (a terrorist that never got one has arrived).
     bool arrived() const;
+    // Seconds of a tactical range list [first, second), or a negative value when the list is too short.
+    double rangeWait(const std::vector<int32_t>& range);
 
 private:
     bool isDeadAnim() const;
@@ -236,8 +238,6 @@ private:
     void setBool(const char* name, bool v);
     void trigger(const char* name);
     bool startGroupRoutine();
-    // Seconds of a tactical range list, or a negative value when the list is too short.
-    double rangeWait(const std::vector<int32_t>& range);
     // The pattern value at its cursor, advancing it; false when the pattern is empty.
     static bool patternAt(const std::vector<int32_t>& list, int32_t cursor, int32_t& value);
     static void advance(const std::vector<int32_t>& list, int32_t& cursor);

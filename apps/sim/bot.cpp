@@ -11,6 +11,7 @@
 #include "core/level_controller.h"
 #include "core/moble_input_controller.h"
 #include "enemies/ship_enemy.h"
+#include "enemies/terrorist_controller.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/transform.h"
 #include "platform/kit/look_controller.h"
@@ -51,13 +52,27 @@ bool calls(const std::vector<ui::Binding>& list, std::string_view op) {
     return std::any_of(list.begin(), list.end(), [&](const ui::Binding& b) { return b.call == op; });
 }
 
-// The zone collider of a soldier with that tag (its head or body), or nullptr.
-physics::Collider* zoneOf(const ShipEnemy& enemy, std::string_view tag) {
+// The zone collider of an enemy with that tag (its head or body), or nullptr.
+physics::Collider* zoneOf(const SceneObject& enemy, std::string_view tag) {
     std::vector<physics::Collider*> colliders;
-    enemy.object().getComponentsInChildren<physics::Collider>(colliders);
+    enemy.getComponentsInChildren<physics::Collider>(colliders);
     for (physics::Collider* c : colliders)
         if (!c->isTrigger && c->object().compareTag(tag)) return c;
     return nullptr;
+}
+
+// The enemy (patrol soldier or terrorist) an object belongs to, or nullptr.
+const SceneObject* enemyOf(const SceneObject& o) {
+    if (const auto* s = o.getComponentInParent<ShipEnemy>()) return &s->object();
+    if (const auto* t = o.getComponentInParent<TerroristController>()) return &t->object();
+    return nullptr;
+}
+
+bool alive(const SceneObject& enemy) {
+    if (enemy.destroyPending() || !enemy.activeInHierarchy()) return false;
+    if (const auto* s = enemy.getComponent<ShipEnemy>()) return !s->Dead;
+    if (const auto* t = enemy.getComponent<TerroristController>()) return !t->dead;
+    return false;
 }
 
 Vec3 centreOf(const physics::Collider& c) {
@@ -321,8 +336,8 @@ void Bot::play() {
         nextPressFrame_ = frame + 20;
     }
 
-    if (!target_ || target_->Dead || !target_->object().activeInHierarchy() || now >= nextTargetTime_) {
-        ShipEnemy* next = chooseTarget(eye);
+    if (!target_ || !alive(*target_) || now >= nextTargetTime_) {
+        SceneObject* next = chooseTarget(eye);
         if (next != target_.get()) route_.clear();
         target_ = next;
         nextTargetTime_ = now + kRetargetSeconds;
@@ -333,7 +348,7 @@ void Bot::play() {
         pendingNext_ = drag(Vec2(0, 0), model);
         return;
     }
-    ShipEnemy& enemy = *target_;
+    SceneObject& enemy = *target_;
     if (zonesOf_.get() != &enemy) { // looked up once per target, not every frame
         zonesOf_ = &enemy;
         head_ = zoneOf(enemy, "Head");
@@ -429,13 +444,24 @@ void Bot::play() {
     walkRoute(position, yaw, forward, model);
 }
 
-ShipEnemy* Bot::chooseTarget(Vec3 from) {
-    std::vector<ShipEnemy*> enemies;
-    engine_.findObjectsOfType(enemies);
-    ShipEnemy* best = nullptr;
+SceneObject* Bot::chooseTarget(Vec3 from) {
+    std::vector<SceneObject*> enemies;
+    {
+        std::vector<TerroristController*> terrorists;
+        engine_.findObjectsOfType(terrorists);
+        for (TerroristController* t : terrorists)
+            if (alive(t->object())) enemies.push_back(&t->object());
+    }
+    // Terrorists first: all of them shoot once one is hit, soldiers only once they have found the player.
+    if (enemies.empty()) {
+        std::vector<ShipEnemy*> soldiers;
+        engine_.findObjectsOfType(soldiers);
+        for (ShipEnemy* e : soldiers)
+            if (alive(e->object())) enemies.push_back(&e->object());
+    }
+    SceneObject* best = nullptr;
     float bestScore = std::numeric_limits<float>::infinity();
-    for (ShipEnemy* e : enemies) {
-        if (e->Dead || e->object().destroyPending()) continue;
+    for (SceneObject* e : enemies) {
         const Vec3 at = e->transform().position();
         physics::Collider* zone = zoneOf(*e, "Body");
         const Vec3 point = zone ? centreOf(*zone) : at + Vec3(0, 1.1f, 0);
@@ -454,7 +480,7 @@ ShipEnemy* Bot::chooseTarget(Vec3 from) {
     return best;
 }
 
-bool Bot::inSight(Vec3 eye, Vec3 point, const ShipEnemy& target) const {
+bool Bot::inSight(Vec3 eye, Vec3 point, const SceneObject& target) const {
     const Vec3 d = point - eye;
     const float len = glm::length(d);
     if (!(len > 1e-3f)) return true;
@@ -466,7 +492,7 @@ bool Bot::inSight(Vec3 eye, Vec3 point, const ShipEnemy& target) const {
     physics::RaycastHit hit;
     if (!physics::raycast(engine_, eye, d / len, len + 0.5f, mask, hit, false, ignore)) return false;
     const SceneObject* struck = hit.object();
-    return struck && struck->getComponentInParent<ShipEnemy>() == &target;
+    return struck && enemyOf(*struck) == &target;
 }
 
 // ---- walking ----

@@ -5,7 +5,7 @@
 // It never writes a field of the game or calls one of its operations.
 //
 // Each frame at the input phase it looks at the screen: the briefing's start button when it shows, else
-// the nearest living soldier — a route to him on the navmesh, the view turned along the route, and once
+// the nearest living enemy (terrorists first: they shoot back wherever they stand) — a route to him on the navmesh, the view turned along the route, and once
 // he is in sight and range the view on his head or body and the fire button held. It reloads an empty
 // gun, switches to the gun the mission asks for, and throws grenades when the mission wants grenade kills.
 #pragma once
@@ -26,7 +26,6 @@ class SceneObject;
 namespace physics {
 class Collider;
 }
-class ShipEnemy;
 
 namespace bot {
 
@@ -70,8 +69,9 @@ private:
     void setStick(engine::Vec2 axes);
 
     void play();
-    ShipEnemy* chooseTarget(engine::Vec3 from);
-    bool inSight(engine::Vec3 eye, engine::Vec3 point, const ShipEnemy& target) const;
+    // The enemy to fight: a patrol soldier's or a terrorist's object.
+    engine::SceneObject* chooseTarget(engine::Vec3 from);
+    bool inSight(engine::Vec3 eye, engine::Vec3 point, const engine::SceneObject& target) const;
     bool planRoute(engine::Vec3 from, engine::Vec3 to);
     void walkRoute(engine::Vec3 position, float yaw, engine::Vec3 forward, const LookModel& model);
 
@@ -92,8 +92,8 @@ private:
     bool stickHeld_ = false;
     engine::Ref<engine::Component> stick_; // the joystick given the axes
 
-    engine::Ref<ShipEnemy> target_;
-    engine::Ref<ShipEnemy> zonesOf_;             // whose zones these are
+    engine::Ref<engine::SceneObject> target_;
+    engine::Ref<engine::SceneObject> zonesOf_;   // whose zones these are
     engine::Ref<physics::Collider> head_, body_; // the target's hit zones
     PathFollower route_;
     engine::Vec3 routeGoal_{0.0f};
