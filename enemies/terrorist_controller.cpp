@@ -17,6 +17,7 @@
 #include "platform/engine/scene_object.h"
 #include "platform/engine/templates.h"
 #include "platform/engine/transform.h"
+#include "platform/indicators/indicators.h"
 #include "platform/input/raw_input.h"
 #include "platform/kit/body_remover.h"
 #include "platform/navigation/nav_mesh_agent.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr float kArrival = 0.5f;   // remaining distance that counts as arrived (itself included)
 constexpr float kTurnRate = 10.0f; // turn factor per second toward the player
+constexpr int kIndicatorStyle = 1; // off-screen arrows of terrorists differ from the soldiers'
 
 } // namespace
 
@@ -50,6 +52,7 @@ void TerroristController::awake() {
 void TerroristController::start() {
     if (!player) player = engine().findWithTag("target");
     schedule("setup", 1.0);
+    indicators::Indicators::of(engine()).add(object(), kIndicatorStyle);
 }
 
 void TerroristController::setup() {

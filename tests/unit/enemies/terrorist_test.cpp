@@ -754,3 +754,22 @@ TEST_F(Terrorists, AlertedTerroristsAllocateNothingPerFrameBetweenTheirSteps) {
     frames(10);
     EXPECT_EQ(counter.count(), 0);
 }
+
+TEST_F(Terrorists, NoShotIsTakenWhileTheRifleReloadPlaysOnTheAimingLayer) {
+    auto& t = terrorist({0, 0, 0}, [](TerroristController& e) { e.CurrentBehave = Behave::AIMING_PLAYER; });
+    frames(62);
+    EXPECT_TRUE(shooting(t)) << "arrived where it stands: it faces and shoots the player";
+    animOf(t).setTrigger("ReloadTrg");
+    frames(1); // the reload starts at the animators' step, after this frame's aiming
+    ASSERT_EQ(animOf(t).currentStateName(3), "Rifle_Reload_2");
+    animOf(t).setBool("IsShoot", false);
+    int heldFor = 1;
+    run(3.0, [&](int) {
+        if (animOf(t).currentStateName(3) == "Rifle_Reload_2") {
+            EXPECT_FALSE(shooting(t));
+            ++heldFor;
+        }
+    });
+    EXPECT_NEAR(heldFor, 1.6 * 60, 2) << "the reload clip's length";
+    EXPECT_TRUE(shooting(t)) << "and it shoots again after it";
+}
