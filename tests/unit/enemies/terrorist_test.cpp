@@ -734,6 +734,7 @@ TEST_F(Terrorists, ABombKillPushesTheBodyAwayFromAPointBelowThePlayer) {
 }
 
 TEST_F(Terrorists, AlertedTerroristsAllocateNothingPerFrameBetweenTheirSteps) {
+    addScreen(); // their health bars follow them too
     auto alert = points({{0, 0, 30}});
     std::vector<TerroristController*> group;
     for (Kind k : {Kind::Chief, Kind::Commandor, Kind::Soldier, Kind::Ranger, Kind::Tactical}) {
