@@ -37,6 +37,13 @@ bool isOneOf(const std::string& tag, std::initializer_list<const char*> tags) {
     return false;
 }
 
+// The unit direction from a blast's centre to what it struck (zero when they coincide).
+engine::Vec3 awayFrom(engine::Vec3 centre, const engine::SceneObject& struck) {
+    const engine::Vec3 dir = struck.transform().position() - centre;
+    const float len = glm::length(dir);
+    return len > 0.0f ? dir / len : engine::Vec3(0.0f);
+}
+
 // After the low-health offer the game stops a second later, until something resumes it.
 engine::Routine stopTimeAfterOffer(engine::Engine* e) {
     co_await engine::waitForSeconds(1.0);
@@ -135,19 +142,15 @@ void GameKitHooks::explosionHit(const kit::Explosion& e, physics::Collider& coll
         }
     }
     // A frag blast hurts a terrorist once, through its body zone; flash-bangs blind them elsewhere.
-    if (!Globals::isFlashSelected && struck.compareTag("Body"))
+    if (e.damage > 0 && !e.flashBang && !Globals::isFlashSelected && struck.compareTag("Body"))
         if (auto* terrorist = struck.getComponentInParent<TerroristController>(); terrorist && !terrorist->dead) {
-            engine::Vec3 dir = struck.transform().position() - e.centre;
-            const float len = glm::length(dir);
-            dir = len > 0.0f ? dir / len : engine::Vec3(0.0f);
-            terrorist->damageHit(e.damage, dir, e.centre, nullptr, false, true, false);
+            terrorist->damageHit(e.damage, awayFrom(e.centre, struck), e.centre, nullptr, false, true, false);
         }
-    if (isOneOf(struck.tag(), {"Legs", "Body", "Head"})) {
+    // Flash-bangs blind, they do not wound: a blast without damage never reaches the zones (the head
+    // zone would deal its own damage).
+    if (e.damage > 0 && !e.flashBang && isOneOf(struck.tag(), {"Legs", "Body", "Head"})) {
         if (auto* relay = struck.getComponent<ZoneDamageManager>()) {
-            engine::Vec3 dir = struck.transform().position() - e.centre;
-            const float len = glm::length(dir);
-            dir = len > 0.0f ? dir / len : engine::Vec3(0.0f);
-            relay->ApplyDamage(e.damage, dir, e.centre, nullptr, false, true, false);
+            relay->ApplyDamage(e.damage, awayFrom(e.centre, struck), e.centre, nullptr, false, true, false);
         }
     }
 }

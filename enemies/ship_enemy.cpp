@@ -73,18 +73,16 @@ void ShipEnemy::start() {
 // ---------------------------------------------------------------- alerting
 
 void ShipEnemy::CanAlert(bool value) {
+    // Already alerted: no second shout, and the neighbours have been told.
+    if (value && Alerted) return;
     Alerted = value;
     if (animator_) {
         animator_->setBool("Alerted", value);
         if (Detector) {
-            if (auto* hp = Detector->getComponent<HitPoint>()) hp->alertOthers(canAlertOther);
             if (auto* rb = Detector->getComponent<physics::Rigidbody>()) rb->isKinematic = false;
-            // Everything already inside the sphere must enter again, so that neighbours standing in it
-            // hear the alert: a fresh body for the trigger gives fresh enter events.
-            if (auto* sphere = Detector->getComponent<physics::SphereCollider>();
-                sphere && sphere->enabled()) {
-                sphere->setEnabled(false);
-                sphere->setEnabled(true);
+            if (auto* hp = Detector->getComponent<HitPoint>()) {
+                hp->alertOthers(canAlertOther);
+                if (value) hp->alertNeighbours();
             }
         }
     }

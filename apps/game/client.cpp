@@ -34,6 +34,10 @@ Client::Client(Backend& backend, engine::Engine& engine, const Options& options,
     : backend_(backend), engine_(engine), options_(options), input_(std::move(buttons)), batch_(&font_) {
     events_.reserve(64);
     drawList_.reserve(256);
+    if (options.touchLayout) {
+        input_.setLayout(Layout::Touch);
+        (void)input_.layoutChanged(); // chosen on the command line: no notice
+    }
     history_.reserve(100000);
 }
 
@@ -99,6 +103,11 @@ void Client::frame(double dt) {
     screen.height = std::max(1, size.height);
 
     input_.apply(engine_, static_cast<float>(dt));
+    if (input_.pointerCaptured() != captured_) {
+        captured_ = input_.pointerCaptured();
+        backend_.setPointerCaptured(captured_);
+    }
+    if (input_.layoutChanged()) layoutNoticeUntil_ = backend_.seconds() + kLayoutNoticeSeconds;
     engine_.frame(dt);
     draw(size);
     ++frames_;
@@ -126,6 +135,7 @@ void Client::draw(Size size) {
     renderer_.addSceneOverlays(engine_, size, batch_);
     drawList_.clear();
     ui::EventSystem::of(engine_).collectDrawList(drawList_);
+    dropTouchOnly(drawList_);
     batch_.addDrawList(drawList_);
     const render::Overlays& fx = render::Overlays::of(engine_);
     if (fx.whiteOut > 0) {
@@ -135,6 +145,7 @@ void Client::draw(Size size) {
     }
     if (advertShown()) addAdvert(size);
     if (overlay_) addFrameOverlay(size);
+    if (backend_.seconds() < layoutNoticeUntil_) addLayoutNotice(size);
     renderer_.drawBatch(batch_, size);
 }
 
@@ -165,6 +176,34 @@ void Client::addAdvert(Size size) {
 #else
     (void)size;
 #endif
+}
+
+void Client::dropTouchOnly(std::vector<ui::DrawItem>& list) const {
+    // The list is depth first: a hidden element takes every deeper item after it along.
+    std::size_t out = 0;
+    int skipBelow = -1;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const ui::DrawItem& item = list[i];
+        if (skipBelow >= 0) {
+            if (item.depth > skipBelow) continue;
+            skipBelow = -1;
+        }
+        if (item.object && input_.touchOnly(*item.object)) {
+            skipBelow = item.depth;
+            continue;
+        }
+        list[out++] = item;
+    }
+    list.resize(out);
+}
+
+void Client::addLayoutNotice(Size size) {
+    const float w = static_cast<float>(size.width), h = static_cast<float>(size.height), k = h / 1080.0f;
+    const char* text = input_.layout() == Layout::Desktop ? "Desktop controls: mouse and keyboard (F2: touch)"
+                                                          : "Touch controls: the mouse is a finger (F2: desktop)";
+    const ui::Box box{{w * 0.5f - 520 * k, h - 250 * k}, {w * 0.5f + 520 * k, h - 170 * k}};
+    batch_.rect(box, {0, 0, 0, 0.7f});
+    batch_.text(text, box, 36 * k, {1, 1, 1, 1});
 }
 
 void Client::recordFrame(double seconds) {

@@ -199,6 +199,7 @@ public:
     }
 
     void swap() override { SDL_GL_SwapWindow(window_); }
+    void setPointerCaptured(bool on) override { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
 
     Size drawableSize() const override {
         Size s;
@@ -229,8 +230,8 @@ public:
                (renderer ? renderer : "?");
     }
 
-    std::unique_ptr<audio::Backend> openAudio(std::string& error) override {
-        return audio::makeSdlBackend(&error);
+    std::unique_ptr<audio::Backend> openAudio(std::string& error, bool& silent) override {
+        return audio::makeSdlBackend(&error, &silent);
     }
 
 private:

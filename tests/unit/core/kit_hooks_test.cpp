@@ -4,6 +4,7 @@
 #include "core/game_kit_hooks.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/terrorist_controller.h"
 #include "enemies/zone_damage_manager.h"
 #include "platform/kit/hooks.h"
 #include "platform/kit/look_controller.h"
