@@ -153,13 +153,12 @@ void TerroristController::shotLoop() {
 void TerroristController::fire() {
     bulletTime = 0.0f;
     FireBurst -= 1;
-    if (bullet && bulletSpawnPoint) {
+    // Without a target there is nothing to aim at: the shot is counted and sounds, but no bullet flies.
+    if (bullet && bulletSpawnPoint && player) {
         const engine::Vec3 from = bulletSpawnPoint->transform().position();
         if (engine::SceneObject* b = engine::instantiate(engine(), bullet, from, engine::kIdentity)) {
-            if (player) {
-                const engine::Vec3 to = player->transform().position() - from;
-                if (glm::dot(to, to) > 1e-12f) b->transform().setRotation(engine::lookRotation(to));
-            }
+            const engine::Vec3 to = player->transform().position() - from;
+            if (glm::dot(to, to) > 1e-12f) b->transform().setRotation(engine::lookRotation(to));
             engine::Random& r = engine().random();
             const float p = r.range(-bulletInaccuracy, bulletInaccuracy);
             const float y = r.range(-bulletInaccuracy, bulletInaccuracy);

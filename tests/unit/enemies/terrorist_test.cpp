@@ -10,6 +10,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "enemies/bullet_normal.h"
 #include "enemies/enemy_locator.h"
 #include "enemies/terrorist_controller.h"
 #include "platform/input/raw_input.h"
@@ -773,4 +774,75 @@ TEST_F(Terrorists, NoShotIsTakenWhileTheRifleReloadPlaysOnTheAimingLayer) {
     });
     EXPECT_NEAR(heldFor, 1.6 * 60, 2) << "the reload clip's length";
     EXPECT_TRUE(shooting(t)) << "and it shoots again after it";
+}
+
+TEST_F(Terrorists, BulletsLeaveTheMuzzleTowardThePlayerWithinTheSpreadAndScatterWhileBlind) {
+    struct Case {
+        const char* name;
+        float spread;  // degrees
+        bool blinded;  // offsets of whole units in [-2, 1] on each axis
+        float maxAngle;
+    };
+    const Case cases[] = {{"no spread", 0, false, 0.01f}, {"spread", 4, false, 4 * 1.4143f}, {"blinded", 0, true, 0.01f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& t = terrorist({static_cast<float>(made) * 4, 0, 0}, [&](TerroristController& e) {
+            e.bullet = engine::TemplateRef{"enemies/bullet"};
+            e.bulletInaccuracy = c.spread;
+            e.bulletInaccuracyWhileFlashed = 2;
+            e.fireRate = 0.05f;
+        });
+        auto& muzzle = scene.createObject("Muzzle", &t.object());
+        muzzle.transform().setLocalPosition({0, 1.3f, 0.6f});
+        t.bulletSpawnPoint = &muzzle;
+        frames(61);
+        if (c.blinded) t.MakeEnemyFlash();
+        animOf(t).setBool("IsShoot", true);
+        float widest = 0;
+        std::set<int> offsets;
+        int shots = 0;
+        mark();
+        for (int i = 0; i < 120 && shots < 30; ++i) {
+            frames(1);
+            if (played("shot") == shots) continue;
+            shots = played("shot");
+            std::vector<bulletNormal*> bullets;
+            engine.findObjectsOfType(bullets);
+            ASSERT_FALSE(bullets.empty());
+            engine::Transform& b = bullets.back()->transform();
+            const Vec3 offset = b.position() - muzzle.transform().position();
+            for (float v : {offset.x, offset.y, offset.z}) {
+                EXPECT_NEAR(v, std::round(v), 1e-4f);
+                offsets.insert(static_cast<int>(std::lround(v)));
+            }
+            const Vec3 toPlayer = glm::normalize(target->transform().position() - muzzle.transform().position());
+            widest = std::max(widest, engine::angle(b.forward(), toPlayer));
+        }
+        EXPECT_EQ(shots, 30);
+        EXPECT_LE(widest, c.maxAngle);
+        if (c.spread > 0) EXPECT_GT(widest, c.spread * 0.5f) << "the spread is used";
+        if (c.blinded)
+            EXPECT_EQ(offsets, (std::set<int>{-2, -1, 0, 1}));
+        else
+            EXPECT_EQ(offsets, std::set<int>{0});
+        t.object().setActive(false);
+    }
+}
+
+TEST_F(Terrorists, WithoutATargetNoBulletFlies) {
+    target->setTag("Untagged");
+    auto& t = terrorist({0, 0, 0}, [](TerroristController& e) {
+        e.bullet = engine::TemplateRef{"enemies/bullet"};
+        e.fireRate = 0.1f;
+    });
+    t.bulletSpawnPoint = &t.object();
+    frames(61);
+    EXPECT_FALSE(t.player);
+    animOf(t).setBool("IsShoot", true);
+    mark();
+    frames(60);
+    std::vector<bulletNormal*> bullets;
+    engine.findObjectsOfType(bullets);
+    EXPECT_GT(played("shot"), 0);
+    EXPECT_TRUE(bullets.empty());
 }
