@@ -11,6 +11,7 @@
 #include "enemies/stair_dismount.h"
 #include "enemies/terrorist_controller.h"
 #include "enemies/terrorist_material.h"
+#include "enemies/terrorist_stance.h"
 #include "enemies/zone_damage_manager.h"
 
 void registerEnemyTypes() {
@@ -18,6 +19,7 @@ void registerEnemyTypes() {
     registerTerroristController();
     registerEnemyLocator();
     registerTerroristMaterial();
+    registerTerroristStance();
     registerZoneDamageManager();
     registerHitPoint();
     registerShipEnemy();

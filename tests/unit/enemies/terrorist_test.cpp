@@ -13,6 +13,7 @@
 #include "enemies/bullet_normal.h"
 #include "enemies/enemy_locator.h"
 #include "enemies/terrorist_controller.h"
+#include "enemies/terrorist_stance.h"
 #include "platform/input/raw_input.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/camera.h"
@@ -845,4 +846,39 @@ TEST_F(Terrorists, WithoutATargetNoBulletFlies) {
     engine.findObjectsOfType(bullets);
     EXPECT_GT(played("shot"), 0);
     EXPECT_TRUE(bullets.empty());
+}
+
+TEST_F(Terrorists, TheStanceLowersTheUpperBodyWhenCrouchedAndTiltsItToTheLeaningSide) {
+    struct Case {
+        const char* name;
+        const char* flag;
+        float dx, dy; // where the head ends up against standing, in the terrorist's frame
+    };
+    const Case cases[] = {{"crouch", "isCrouch", 0, -0.5f},
+                          {"lean right", "isCoverRight", 0.3f, -0.02f},
+                          {"lean left", "isCoverLeft", -0.3f, -0.02f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::SceneObject* head = nullptr;
+        auto& t = terrorist({static_cast<float>(made) * 4, 0, 0}, [&](TerroristController& e) {
+            auto& pose = scene.createObject("Pose", &e.object());
+            pose.transform().setLocalPosition({0, 0.8f, 0});
+            head = &scene.createObject("Head", &pose);
+            head->transform().setLocalPosition({0, 0.88f, 0});
+            auto& stance = e.object().addComponent<TerroristStance>();
+            stance.pose = &pose;
+        });
+        frames(2);
+        const Vec3 standing = t.transform().inverseTransformPoint(head->transform().position());
+        animOf(t).setBool(c.flag, true);
+        frames(90);
+        const Vec3 now = t.transform().inverseTransformPoint(head->transform().position());
+        EXPECT_NEAR(now.y - standing.y, c.dy, 0.06f);
+        EXPECT_NEAR(now.x - standing.x, c.dx, 0.05f);
+        animOf(t).setBool(c.flag, false);
+        frames(90);
+        const Vec3 back = t.transform().inverseTransformPoint(head->transform().position());
+        EXPECT_NEAR(glm::distance(back, standing), 0.0f, 0.02f) << "and back up";
+        t.object().setActive(false);
+    }
 }
