@@ -34,7 +34,10 @@ enum class EventType {
 };
 
 enum class PadAxis { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight, Count };
-enum class PadButton { A, B, X, Y, Back, Start, LeftShoulder, RightShoulder, LeftStick, RightStick, Count };
+enum class PadButton {
+    A, B, X, Y, Back, Start, LeftShoulder, RightShoulder, LeftStick, RightStick, DPadUp, DPadDown, DPadLeft, DPadRight,
+    Count
+};
 
 struct Event {
     EventType type = EventType::Quit;

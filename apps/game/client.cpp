@@ -17,6 +17,7 @@
 #include "platform/render/overlays.h"
 #include "platform/render/screen.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/rect.h"
 
 #if SP_HAVE_ADS
 #include "platform/ads/ads_service.h"
@@ -46,6 +47,14 @@ Client::~Client() = default;
 bool Client::setAutoplay(bool on, std::string&) {
     if (!bot_) bot_ = std::make_unique<bot::Bot>(engine_);
     bot_->setEnabled(on);
+    return true;
+}
+
+bool Client::key(input::Key k, bool down) {
+    Event e;
+    e.type = down ? EventType::KeyDown : EventType::KeyUp;
+    e.key = k;
+    input_.handle(e); // applied with the next frame's input, as a key from the window would be
     return true;
 }
 
@@ -137,6 +146,7 @@ void Client::draw(Size size) {
     ui::EventSystem::of(engine_).collectDrawList(drawList_);
     dropTouchOnly(drawList_);
     batch_.addDrawList(drawList_);
+    if (engine::SceneObject* focus = input_.focus()) addFocusFrame(*focus, size);
     const render::Overlays& fx = render::Overlays::of(engine_);
     if (fx.whiteOut > 0) {
         engine::Color c = fx.whiteOutColor;
@@ -195,6 +205,19 @@ void Client::dropTouchOnly(std::vector<ui::DrawItem>& list) const {
         list[out++] = item;
     }
     list.resize(out);
+}
+
+void Client::addFocusFrame(engine::SceneObject& focus, Size size) {
+    // The gamepad's focus: a bright frame just outside the button.
+    const auto* rect = focus.getComponent<ui::Rect>();
+    if (!rect || !focus.activeInHierarchy()) return;
+    const float k = static_cast<float>(size.height) / 1080.0f, t = 6 * k;
+    const ui::Box b = rect->screenBox();
+    const engine::Color c{1.0f, 0.85f, 0.2f, 1.0f};
+    batch_.rect({{b.min.x - t, b.max.y}, {b.max.x + t, b.max.y + t}}, c);
+    batch_.rect({{b.min.x - t, b.min.y - t}, {b.max.x + t, b.min.y}}, c);
+    batch_.rect({{b.min.x - t, b.min.y}, {b.min.x, b.max.y}}, c);
+    batch_.rect({{b.max.x, b.min.y}, {b.max.x + t, b.max.y}}, c);
 }
 
 void Client::addLayoutNotice(Size size) {

@@ -55,6 +55,7 @@ public:
     std::string_view appName() const override { return "strikepoint"; }
     bool screenshot(const std::filesystem::path& file, std::string& error) override;
     bool setAutoplay(bool on, std::string& error) override; // the same bot as the simulator's
+    bool key(input::Key k, bool down) override;             // through the layouts like a real key
 
 private:
     void frame(double dt);
@@ -65,6 +66,7 @@ private:
     bool writePng(const std::filesystem::path& file, Size size, std::string& error);
     void addFrameOverlay(Size size);
     void addLayoutNotice(Size size);
+    void addFocusFrame(engine::SceneObject& focus, Size size); // the gamepad's focus
     void dropTouchOnly(std::vector<ui::DrawItem>& list) const; // desktop: the buttons keys replace
     void recordFrame(double seconds);
 

@@ -10,6 +10,7 @@
 #include "platform/render/screen.h"
 #include "platform/touch/joystick.h"
 #include "platform/touch/touch_input.h"
+#include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
 
 namespace game {
@@ -83,6 +84,8 @@ engine::SceneObject* findActiveByName(engine::Engine& e, std::string_view name) 
 
 InputMapper::InputMapper(ButtonMap map) : map_(std::move(map)) {
     queue_.reserve(64);
+    navItems_.reserve(256);
+    buttons_.reserve(64);
     joysticks_.reserve(4);
     scratch_.reserve(4);
 }
@@ -98,8 +101,12 @@ bool InputMapper::inPlay(engine::Engine& e) {
     engine::Scene* scene = e.activeScene();
     engine::SceneObject* mark = scene && !scene->roots().empty() ? scene->roots().front() : nullptr;
     // Looked up again only when the scene changed or the button went away, never per frame.
-    if (mark != sceneMark_.get() || (fireFound_ && !fireObj_)) {
+    // A scene still loading (staged over frames) may not hold the button yet: without it, look again
+    // whenever the scene has more objects.
+    const std::size_t count = scene ? scene->objectCount() : 0;
+    if (mark != sceneMark_.get() || (fireFound_ && !fireObj_) || (!fireObj_ && count != searchedCount_)) {
         sceneMark_ = mark;
+        searchedCount_ = count;
         fireObj_ = nullptr;
         if (scene)
             for (engine::SceneObject* r : scene->roots())
@@ -191,6 +198,19 @@ void InputMapper::apply(engine::Engine& e, float dt) {
     if (fire != held_[static_cast<std::size_t>(Action::Fire)] && !mouseFiring_)
         fire ? press(e, Action::Fire) : release(e, Action::Fire);
     if (zoom != held_[static_cast<std::size_t>(Action::Zoom)]) zoom ? press(e, Action::Zoom) : release(e, Action::Zoom);
+    if (!inPlay(e)) {
+        // The left stick moves the focus one button per push off play.
+        const float m = std::max(std::abs(leftStick_.x), std::abs(leftStick_.y));
+        if (m < 0.3f) {
+            stickArmed_ = true;
+        } else if (m > 0.6f && stickArmed_) {
+            stickArmed_ = false;
+            moveFocus(e, std::abs(leftStick_.x) > std::abs(leftStick_.y) ? Vec2{leftStick_.x > 0 ? 1.0f : -1.0f, 0}
+                                                                        : Vec2{0, leftStick_.y > 0 ? 1.0f : -1.0f});
+        }
+    } else if (focus_) {
+        focus_ = nullptr;
+    }
     updateJoysticks(e);
     updatePadLook(e, dt);
 }
@@ -368,15 +388,103 @@ void InputMapper::padEvent(engine::Engine& e, const Event& ev) {
         return;
     }
     const bool down = ev.type == EventType::PadButtonDown;
+    if (!inPlay(e)) {
+        // Menus, briefing, pause, outcomes, dialogs: a focus the D-pad moves, A presses, B backs.
+        switch (ev.padButton) {
+        case PadButton::DPadUp: if (down) moveFocus(e, {0, 1}); break;
+        case PadButton::DPadDown: if (down) moveFocus(e, {0, -1}); break;
+        case PadButton::DPadLeft: if (down) moveFocus(e, {-1, 0}); break;
+        case PadButton::DPadRight: if (down) moveFocus(e, {1, 0}); break;
+        case PadButton::A:
+            if (down && !focus_) moveFocus(e, {0, 0});
+            if (down && focus_ && !padPressed_) {
+                padPressed_ = focus_.get();
+                ui::EventSystem::of(e).pressObject(*focus_, kPadPointer);
+            } else if (!down && padPressed_) {
+                ui::EventSystem::of(e).releaseObject(*padPressed_, kPadPointer);
+                padPressed_ = nullptr;
+            }
+            break;
+        case PadButton::B: if (down) padBack(e); break;
+        case PadButton::Start: if (down && e.time().timeScale == 0) tap(e, Action::Resume); break;
+        default: break;
+        }
+        return;
+    }
     switch (ev.padButton) {
     case PadButton::X: if (down) tap(e, Action::Reload); break;
     case PadButton::B: if (down) tap(e, Action::Grenade); break;
     case PadButton::Y: if (down) tap(e, Action::SwitchWeapon); break;
     case PadButton::Start: if (down) tap(e, Action::Pause); break;
+    case PadButton::LeftShoulder: if (down) tap(e, Action::Flash); break;
+    case PadButton::RightShoulder: if (down) tap(e, Action::MedKit); break;
     case PadButton::LeftStick:
     case PadButton::A: down ? press(e, Action::Run) : release(e, Action::Run); break;
     default: break;
     }
+}
+
+void InputMapper::collectButtons(engine::Engine& e) {
+    navItems_.clear();
+    buttons_.clear();
+    ui::EventSystem::of(e).collectDrawList(navItems_);
+    for (const ui::DrawItem& item : navItems_) {
+        if (!item.object || !item.graphic || item.alpha <= 0.01f) continue;
+        const auto* b = item.object->getComponent<ui::Button>();
+        if (!b || !b->isInteractable()) continue;
+        const ui::Box box = item.placement.box();
+        if (box.max.x <= box.min.x || box.max.y <= box.min.y) continue;
+        buttons_.push_back({item.object, box});
+    }
+}
+
+void InputMapper::moveFocus(engine::Engine& e, Vec2 dir) {
+    collectButtons(e);
+    if (buttons_.empty()) {
+        focus_ = nullptr;
+        return;
+    }
+    const NavButton* current = nullptr;
+    for (const NavButton& b : buttons_)
+        if (b.object == focus_.get()) current = &b;
+    if (!current || (dir.x == 0 && dir.y == 0)) {
+        // Nothing focused yet: the button nearest the middle of the screen (a screen's main action).
+        const Vec2 mid = viewPoint(e);
+        const NavButton* best = &buttons_.front();
+        for (const NavButton& b : buttons_)
+            if (glm::length(b.box.center() - mid) < glm::length(best->box.center() - mid)) best = &b;
+        focus_ = best->object;
+        return;
+    }
+    const Vec2 from = current->box.center();
+    const NavButton* best = nullptr;
+    float bestScore = 0;
+    for (const NavButton& b : buttons_) {
+        if (&b == current) continue;
+        const Vec2 d = b.box.center() - from;
+        const float len = glm::length(d);
+        if (len < 1) continue;
+        const float along = glm::dot(d, dir) / len; // cosine to the asked direction
+        if (along < 0.3f) continue;
+        const float score = len * (1 + 2 * (1 - along)); // near and straight ahead wins
+        if (!best || score < bestScore) {
+            best = &b;
+            bestScore = score;
+        }
+    }
+    if (best) focus_ = best->object;
+}
+
+void InputMapper::padBack(engine::Engine& e) {
+    collectButtons(e);
+    // The way back out of a screen has one of these names in every scene of the game.
+    for (std::string_view word : {"Back", "Close", "No", "Resume", "Home", "Ok"})
+        for (const NavButton& b : buttons_)
+            if (b.object->name().find(word) != std::string::npos) {
+                ui::EventSystem::of(e).pressObject(*b.object, kPadPointer);
+                ui::EventSystem::of(e).releaseObject(*b.object, kPadPointer);
+                return;
+            }
 }
 
 void InputMapper::releaseLayout(engine::Engine& e) {

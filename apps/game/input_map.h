@@ -5,7 +5,9 @@
 // left click holds the fire button whatever HUD element is under it, right button zooms while held,
 // WASD walk and Shift runs, keys press the other HUD buttons, Esc pauses. On every other screen
 // (briefing, pause, outcomes, dialogs, menus) the pointer is free and clicks press the UI; Esc resumes
-// from the pause. A gamepad works in both. The HUD buttons are found by object name (a setting).
+// from the pause. A gamepad works in both; off play it moves a focus between the screen's buttons
+// (D-pad or left stick), A presses the focused one and B presses the screen's back button. The HUD
+// buttons are found by object name (a setting).
 #pragma once
 
 #include <array>
@@ -19,6 +21,7 @@
 #include "platform/engine/json.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
+#include "platform/ui/event_system.h"
 
 namespace engine {
 class Engine;
@@ -54,6 +57,7 @@ inline constexpr int kMaxFingers = 10;
 inline constexpr int kLookFinger = 100;     // mouse look
 inline constexpr int kPadLookFinger = 101;  // right stick
 inline constexpr int kActionPointer = 200;  // + action index: HUD button presses
+inline constexpr int kPadPointer = 300;     // the gamepad's A on the focused button
 
 class InputMapper {
 public:
@@ -83,6 +87,8 @@ public:
     bool layoutChanged() { return std::exchange(layoutNotice_, false); } // F2 since the last call
     // Play is on: the fire button is shown and time runs (not the briefing, pause, outcome or dialogs).
     bool inPlay(engine::Engine& e);
+    // The button the gamepad's focus is on, off play; null when none.
+    engine::SceneObject* focus() const { return focus_.get(); }
     // HUD elements drawn only in the touch layout: buttons the desktop controls replace.
     bool touchOnly(const engine::SceneObject& o) const;
 
@@ -109,6 +115,9 @@ private:
     Finger& finger(int id);
     static engine::Vec2 viewPoint(engine::Engine& e);
 
+    void moveFocus(engine::Engine& e, engine::Vec2 dir); // to the nearest button that way
+    void padBack(engine::Engine& e);                      // the screen's back/close/no/resume button
+    void collectButtons(engine::Engine& e);              // visible interactable buttons into buttons_
     void beginLook(engine::Engine& e);                  // the look finger goes down on the crosshair
     void lookBy(engine::Engine& e, engine::Vec2 delta); // captured mouse motion turns the view
     void endLook(engine::Engine& e);
@@ -127,6 +136,16 @@ private:
     engine::Ref<engine::SceneObject> fireObj_;   // the fire button, found once per scene
     engine::Ref<engine::SceneObject> sceneMark_; // a root of the scene fireObj_ was looked up in
     bool fireFound_ = false;                     // fireObj_ was found there (and may die with it)
+    std::size_t searchedCount_ = 0;              // the scene's object count at that search
+    engine::Ref<engine::SceneObject> focus_;     // gamepad focus off play
+    engine::Ref<engine::SceneObject> padPressed_; // what A holds down
+    std::vector<ui::DrawItem> navItems_;          // scratch for focus moves (events only, never per frame)
+    struct NavButton {
+        engine::SceneObject* object;
+        ui::Box box;
+    };
+    std::vector<NavButton> buttons_;
+    bool stickArmed_ = true; // the left stick came back to the centre since its last focus move
     std::vector<Event> queue_;
     std::array<Finger, kMaxFingers + 1> fingers_{}; // [0] the mouse, [1..] backend fingers
     Finger look_{}, padLook_{};

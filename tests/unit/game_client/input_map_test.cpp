@@ -331,6 +331,57 @@ TEST_F(InputMapTest, GamepadStickTriggerAndDeadZone) {
     EXPECT_FALSE(fire->isPressed());
 }
 
+Event pad(PadButton b, bool down) {
+    Event e;
+    e.type = down ? EventType::PadButtonDown : EventType::PadButtonUp;
+    e.padButton = b;
+    return e;
+}
+
+TEST_F(InputMapTest, OffPlayTheGamepadMovesAFocusPressesWithAAndBacksWithB) {
+    fire->object().setActive(false); // a menu or an outcome screen: no fire button
+    Counts& left = track(button("LeftBtn", {-400, 0}));
+    Counts& middle = track(button("MiddleBtn", {0, 0}));
+    Counts& right = track(button("RightBtn", {400, 0}));
+    Counts& back = track(button("BackBtn", {-800, -450}));
+    const auto pressA = [&] {
+        send(pad(PadButton::A, true));
+        frame();
+        send(pad(PadButton::A, false));
+        frame();
+    };
+    pressA(); // the first press only picks the button nearest the middle
+    EXPECT_EQ(mapper.focus(), engine.findByPath("Canvas/MiddleBtn"));
+    EXPECT_EQ(middle.clicks, 1) << "and presses it";
+    send(pad(PadButton::DPadRight, true));
+    frame();
+    EXPECT_EQ(mapper.focus(), engine.findByPath("Canvas/RightBtn"));
+    send(pad(PadButton::DPadRight, true));
+    frame();
+    EXPECT_EQ(mapper.focus(), engine.findByPath("Canvas/RightBtn")) << "nothing further right: it stays";
+    send(padAxis(PadAxis::LeftX, -1.0f));
+    frame();
+    frame();
+    EXPECT_EQ(mapper.focus(), engine.findByPath("Canvas/MiddleBtn")) << "one push of the stick, one button";
+    send(padAxis(PadAxis::LeftX, 0.0f));
+    frame();
+    send(padAxis(PadAxis::LeftX, -1.0f));
+    frame();
+    EXPECT_EQ(mapper.focus(), engine.findByPath("Canvas/LeftBtn"));
+    send(padAxis(PadAxis::LeftX, 0.0f));
+    pressA();
+    EXPECT_EQ(left.clicks, 1);
+    send(pad(PadButton::B, true));
+    frame();
+    frame();
+    EXPECT_EQ(back.clicks, 1) << "B is the screen's back button";
+    EXPECT_EQ(right.clicks + fireCounts->presses, 0);
+
+    fire->object().setActive(true); // back in play: A runs again and the focus goes
+    frame();
+    EXPECT_EQ(mapper.focus(), nullptr);
+}
+
 TEST_F(InputMapTest, KeysReachRawInputAndF3TogglesTheOverlay) {
     send(key(Key::F3, true));
     send(key(Key::K, true));
