@@ -673,7 +673,7 @@ TEST_F(Terrorists, TheFirstHitAlertsEveryTerroristAndLaterHitsAlertNobody) {
     }
 }
 
-TEST_F(Terrorists, AHeadShotKillLogsItAndTheKillGoesToTheLevelsUncountedReport) {
+TEST_F(Terrorists, AHeadShotKillLogsGotItAndPlaysADeathSound) {
     auto& t = terrorist({0, 0, 0});
     frames(61);
     t.damageHit(100, Vec3(0, 0, 1), Vec3(0), nullptr, true, false, true);
