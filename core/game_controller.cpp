@@ -159,6 +159,7 @@ void GameController::onFireBtnDown() {
         if (ui) ui->updateGrenadeCounter(grenadeCount);
     }
     isGrenadeSelected = false;
+    if (ui) ui->showArmedThrowable(0);
     if (input) input->deselectGrenade();
     // Selecting the gun in hand with no off-hand flags completes the throw and brings the gun back.
     if (playerWeapons) playerWeapons->selectWeapon(playerWeapons->currentSlot, false, false);
@@ -179,6 +180,7 @@ void GameController::showRounds() {
     if (slot < 1 || slot > static_cast<int>(weapons.size())) return;
     const auto& w = weapons[static_cast<std::size_t>(slot - 1)];
     if (!w) return;
+    ui->setAmmoShown(slot != playerWeapons->knifeSlot); // a knife has no rounds to count
     ui->updateAmmoInfo(w->roundsLeft(), w->reloadAmount());
 }
 
@@ -275,8 +277,6 @@ void GameController::showBombBtn() {
     if (ui) ui->showBombBtn();
 }
 
-void GameController::hitPipe() {}
-
 void registerGameController() {
     engine::registerType<GameController>("GameController")
         .field("weapons", &GameController::weapons)
@@ -352,5 +352,8 @@ void registerGameController() {
         .op("fadeOutMusic", &GameController::fadeOutMusic)
         .op("enablePlantBomb", &GameController::enablePlantBomb)
         .op("showBombBtn", &GameController::showBombBtn)
-        .op("hitPipe", &GameController::hitPipe);
+        .op("takePlayerInput", &GameController::takePlayerInput)
+        .op("hitPipe", &GameController::hitPipe)
+        .op("setHostageLevelCompleted", &GameController::setHostageLevelCompleted)
+        .op("hostagesBurnt", &GameController::hostagesBurnt);
 }

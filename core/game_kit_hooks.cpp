@@ -8,6 +8,7 @@
 
 #include "core/game_controller.h"
 #include "core/game_prefs.h"
+#include "platform/render/overlays.h"
 #include "core/globals.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
@@ -94,6 +95,8 @@ void GameKitHooks::weaponHit(const kit::WeaponHit& hit) {
     const engine::Vec3 from = hit.weapon ? hit.weapon->transform().position() : hit.point;
     engine::SceneObject* shooter = hit.weapon ? &hit.weapon->object() : nullptr;
 
+    if (isOneOf(tag, {"EnemyHead", "EnemyBody", "Legs", "Body", "Head"}))
+        render::Overlays::of(struck.engine()).markHit(struck.engine()); // the client's hit marker
     if (isOneOf(tag, {"EnemyHead", "EnemyBody"}) && gc_) gc_->hitEnemy(hit.damage, &struck, hit.direction);
     if (isOneOf(tag, {"Legs", "Body"}))
         if (auto* relay = struck.getComponent<ZoneDamageManager>())

@@ -141,7 +141,8 @@ void Client::frame(double dt) {
 void Client::draw(Size size) {
     renderer_.drawScene(engine_, size);
     batch_.clear();
-    renderer_.addSceneOverlays(engine_, size, batch_);
+    // Off play (briefing, pause, outcomes) the screen belongs to the panel: no bars or arrows over it.
+    if (input_.inPlay(engine_)) renderer_.addSceneOverlays(engine_, size, batch_);
     drawList_.clear();
     ui::EventSystem::of(engine_).collectDrawList(drawList_);
     dropTouchOnly(drawList_);
@@ -247,7 +248,9 @@ void Client::addFrameOverlay(Size size) {
                   workSeconds_ * 1000, mean > 0 ? 1 / mean : 0.0,
                   input_.layout() == Layout::Desktop ? "desktop" : "touch");
     const float k = static_cast<float>(size.height) / 1080.0f;
-    const ui::Box box{{10 * k, static_cast<float>(size.height) - 60 * k}, {900 * k, static_cast<float>(size.height) - 10 * k}};
+    // Bottom middle: the HUD's panels sit in the corners and along the top.
+    const float w = static_cast<float>(size.width);
+    const ui::Box box{{w * 0.5f - 450 * k, 10 * k}, {w * 0.5f + 450 * k, 60 * k}};
     batch_.rect(box, {0, 0, 0, 0.55f});
     batch_.text(line, {{box.min.x + 10 * k, box.min.y}, box.max}, 32 * k, {0.6f, 1, 0.6f, 1}, UiBatch::Align::Start);
 }

@@ -8,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/scene_object.h"
+#include "platform/render/overlays.h"
 #include "platform/engine/transform.h"
 #include "platform/kit/hooks.h"
 #include "platform/ui/graphic.h"
@@ -40,6 +41,11 @@ void PlayerBody::hurt(float amount, engine::SceneObject* attacker, bool melee, b
     if (hitPoints < 1) {
         if (!showNegativeHitPoints) hitPoints = 0;
         return;
+    }
+    if (!fall && amount > 0) {
+        // The red edge points at the attacker when there is one; a fall has no side.
+        const engine::Vec3 from = attacker ? attacker->transform().position() : engine::Vec3(0.0f);
+        render::Overlays::of(engine()).markDamage(engine(), attacker ? &from : nullptr);
     }
     if (!invulnerable && !h.playerShielded(*this)) {
         hitPoints -= amount;

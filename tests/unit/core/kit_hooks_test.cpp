@@ -6,6 +6,7 @@
 #include "enemies/enemy_base.h"
 #include "enemies/terrorist_controller.h"
 #include "enemies/zone_damage_manager.h"
+#include "platform/render/overlays.h"
 #include "platform/kit/hooks.h"
 #include "platform/kit/look_controller.h"
 #include "platform/physics/collider.h"
@@ -120,9 +121,13 @@ TEST_F(KitHooks, WeaponHitsAreRoutedByTheTagOfWhatWasStruck) {
     EXPECT_EQ(relay.calls, std::vector<std::string>{"20 player"});
     hit(patrolHead);
     EXPECT_EQ(headRelay.calls, std::vector<std::string>{"100 player head"});
+    render::Overlays& fx = render::Overlays::of(engine);
+    EXPECT_EQ(fx.hitMarkerAt, engine.time().unscaledTime) << "a hit on an enemy shows the hit marker";
+    fx.hitMarkerAt = -1;
     hit(pipe);
     EXPECT_TRUE(engine.log().contains("hit tag : Pipe", engine::LogLevel::Info));
     EXPECT_EQ(gc->headShots, 1);
+    EXPECT_EQ(fx.hitMarkerAt, -1) << "the pipe is no enemy";
 }
 
 TEST_F(KitHooks, ExplosionsFlashOrHurtByTheArmedKind) {

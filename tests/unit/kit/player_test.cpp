@@ -15,6 +15,7 @@
 #include "platform/kit/weapon_pickup.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/overlays.h"
 #include "platform/ui/graphic.h"
 
 using namespace kittest;
@@ -80,6 +81,25 @@ TEST_F(KitPlayer, DamageEntryRunsTheHooksAroundTheKitsOwnHitPoints) {
         EXPECT_FLOAT_EQ(seen->playerHits[0], c.amount);
         EXPECT_EQ(seen->afterDamage, c.afterHook);
     }
+}
+
+TEST_F(KitPlayer, DamageTellsTheScreenWhereItCameFrom) {
+    auto& body = make("P", {0, 0, 0}).addComponent<kit::PlayerBody>();
+    auto& shooter = make("Shooter", {5, 1, -3});
+    render::Overlays& fx = render::Overlays::of(engine);
+    frames(3);
+    body.applyDamage(10, &shooter, false);
+    EXPECT_EQ(fx.damageAt, engine.time().unscaledTime);
+    ASSERT_TRUE(fx.damageHasSource);
+    EXPECT_EQ(fx.damageFrom, engine::Vec3(5, 1, -3));
+    frames(1);
+    body.applyDamage(10); // a hit without an attacker: the edge goes all round
+    EXPECT_EQ(fx.damageAt, engine.time().unscaledTime);
+    EXPECT_FALSE(fx.damageHasSource);
+    const double before = fx.damageAt;
+    frames(1);
+    body.applyDamage(0, &shooter, false);
+    EXPECT_EQ(fx.damageAt, before) << "nothing taken, nothing shown";
 }
 
 TEST_F(KitPlayer, HealthTextTurnsYellowAtFortyAndRedAtThirty) {
