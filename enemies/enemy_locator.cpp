@@ -1,5 +1,7 @@
 #include "enemies/enemy_locator.h"
 
+#include "core/game_controller.h"
+
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/math.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect.h"
+#include "ui/ui_controller.h"
 
 namespace {
 // Where a bar goes while its terrorist is behind the camera: far off the screen.
@@ -36,6 +39,10 @@ void EnemyLocator::start() {
 
 void EnemyLocator::update() {
     if (!HP || !View) return;
+    // The bar belongs to play: the briefing, pause and outcome screens are drawn without it.
+    const GameController* gc = GameController::instance.get();
+    const bool inPlay = !gc || !gc->ui || !gc->ui->hudParent || gc->ui->hudParent->activeInHierarchy();
+    if (HP->activeSelf() != inPlay) HP->setActive(inPlay);
     const engine::Vec3 world = transform().position() + engine::Vec3(0.0f, healthPanelOffset, 0.0f);
     if (auto* rect = HP->getComponent<ui::Rect>()) {
         const engine::Vec3 s = View->worldToScreenPoint(world);

@@ -3,12 +3,15 @@
 
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_locator.h"
 #include "enemies/terrorist_controller.h"
 #include "missions/hostage_level_controller.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/backend.h"
 #include "platform/audio/clip.h"
 #include "platform/input/raw_input.h"
+#include "platform/render/camera.h"
+#include "platform/ui/rect.h"
 
 using namespace gametest;
 
@@ -458,4 +461,23 @@ TEST_F(GameControllerTest, AHeadShotKillOfATerroristLogsGotItTwiceAndCountsNoKil
     EXPECT_EQ(gc->headShots, 1);
     EXPECT_EQ(level->killedEnemies, 0) << "terrorist deaths count toward no kill task";
     EXPECT_TRUE(t.dead);
+}
+
+TEST_F(GameControllerTest, TerroristHealthBarsShowOnlyWhileTheHudIsUp) {
+    build(1);
+    auto& camera = scene.createObject("Camera").addComponent<render::Camera>();
+    auto& terrorist = scene.createObject("Terrorist");
+    auto& locator = terrorist.addComponent<EnemyLocator>();
+    auto& bar = scene.createObject("EnemyHealthBar");
+    bar.addComponent<ui::Rect>();
+    locator.HP = &bar;
+    locator.View = &camera;
+    frames(1);
+    EXPECT_FALSE(bar.activeSelf()) << "the briefing shows: no bar over it";
+    hud->hudParent->setActive(true);
+    frames(1);
+    EXPECT_TRUE(bar.activeSelf());
+    hud->hudParent->setActive(false); // paused or an outcome screen
+    frames(1);
+    EXPECT_FALSE(bar.activeSelf());
 }
