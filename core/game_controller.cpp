@@ -12,6 +12,7 @@
 #include "core/moble_input_controller.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
 #include "missions/hostage_level_controller.h"
 #include "missions/plant_bomb.h"
 #include "missions/planted_bomb_behaviour.h"
@@ -19,6 +20,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_manager.h"
 #include "platform/engine/scene_object.h"
 #include "platform/input/raw_input.h"
 #include "platform/kit/input_state.h"
@@ -29,6 +31,8 @@
 #include "ui/ui_controller.h"
 
 namespace {
+
+constexpr const char* kMainMenuScene = "MainMenu";
 
 // Clamps a - b to 0..100 without overflowing on extreme damage values.
 int32_t clampedSubtract(int32_t value, int32_t amount) {
@@ -64,8 +68,10 @@ void GameController::awake() {
         levelObj->setActive(true); // its level controller derives the tasks now
         level = levelObj->getComponent<LevelController>();
     } else {
+        // An empty world with no briefing would leave the player stuck: back to the menus.
         engine().log().error("Gameplay: no level object for level " +
-                             std::to_string(Globals::currentLevelNumber));
+                             std::to_string(Globals::currentLevelNumber) + "; back to the main menu");
+        engine::SceneManager::install(engine()).loadSceneAsync(kMainMenuScene);
     }
     if (level) {
         level->gc = this;
@@ -193,9 +199,11 @@ void GameController::hitEnemy(int damage, engine::Ref<engine::SceneObject> enemy
         if (ui && ui->headShotEffect) ui->headShotEffect->setActive(true);
         headShots += 1;
     }
-    if (enemyObj)
-        if (auto* enemy = enemyObj->getComponentInParent<EnemyBase>())
-            enemy->takeHit(damage, enemyObj, direction);
+    if (!enemyObj) return;
+    if (auto* enemy = enemyObj->getComponentInParent<EnemyBase>())
+        enemy->takeHit(damage, enemyObj, direction);
+    else if (auto* older = enemyObj->getComponentInParent<EnemyController>())
+        older->takeHit(damage, enemyObj, direction); // the older scripted enemy is hit the same way
 }
 
 void GameController::AddHeadShot() {

@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
 #include "enemies/terrorist_controller.h"
 #include "enemies/zone_damage_manager.h"
 #include "platform/engine/engine.h"
@@ -75,6 +76,12 @@ bool GameKitHooks::playerShielded(const kit::PlayerBody& body) {
 }
 
 void GameKitHooks::playerDamaged(kit::PlayerBody& body, const kit::PlayerDamage& damage) {
+    // One truth for health, the game's: the shield and the game's clamping decide what a hit took, and
+    // the low-health offer and the medical kit read the kit's figure.
+    if (gc_) {
+        body.hitPoints = static_cast<float>(gc_->playerHP);
+        body.refreshHealthText();
+    }
     if (!body.isLowHealth() || !AdsManager::Instance || !body.lowHealthPopUp) return;
     AdsManager::Instance->ShowPopUp("LowHealthPopUp", "Refill Health", "Watch Video", " Continue",
                                     "Watch video to regain your health!!", engine::AssetRef{});
@@ -137,11 +144,17 @@ bool GameKitHooks::explosionEffect(const kit::Explosion& e) {
 void GameKitHooks::explosionHit(const kit::Explosion& e, physics::Collider& collider) {
     engine::SceneObject& struck = collider.object();
     if (struck.name() == "Body" && struck.parent() && struck.parent()->parent()) {
-        if (auto* enemy = struck.parent()->parent()->getComponent<EnemyBase>()) {
+        engine::SceneObject& owner = *struck.parent()->parent();
+        if (auto* enemy = owner.getComponent<EnemyBase>()) {
             if (Globals::isFlashSelected)
                 enemy->hitByFlash(e.centre);
             else
                 enemy->hitByGrenade(e.damage, e.centre);
+        } else if (auto* older = owner.getComponent<EnemyController>()) {
+            if (Globals::isFlashSelected)
+                older->hitByFlash(e.centre);
+            else
+                older->hitByGrenade(e.damage, e.centre);
         }
     }
     // A frag blast hurts a terrorist once, through its body zone; flash-bangs blind them elsewhere.

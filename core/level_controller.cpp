@@ -92,6 +92,7 @@ int LevelController::GetGunId() {
 void LevelController::playerEnterInRange(engine::Ref<engine::SceneObject> player) {
     allEnemiesActive = true;
     if (activationTrigger) activationTrigger->setActive(false);
+    wakeScriptedEnemies(object(), player);
 }
 
 void LevelController::activateCertainEnemies(

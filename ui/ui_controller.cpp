@@ -276,7 +276,8 @@ void UIController::showHintDetails(std::string hintText) {
 void UIController::showPauseMenu() {
     setShown(hudParent, false);
     setShown(joystickParent, false);
-    if (sensitivityslider) sensitivityslider->setValue(storeOf(engine()).getFloat(keys::Sensitivity, 0.5f));
+    if (sensitivityslider)
+        sensitivityslider->setValueWithoutNotify(storeOf(engine()).getFloat(keys::Sensitivity, 0.5f));
     setUpSound();
     setShown(pauseMenuParent, true);
 }
@@ -288,7 +289,10 @@ void UIController::hidePauseMenu() {
 }
 
 void UIController::SetSliderValue() {
-    if (sensitivityslider) sensitivityslider->setValue(storeOf(engine()).getFloat(keys::MySliderValue, 0.5f));
+    // Showing the stored value is no change by the player: the slider handler would overwrite
+    // "Sensitivity" with the slider key.
+    if (sensitivityslider)
+        sensitivityslider->setValueWithoutNotify(storeOf(engine()).getFloat(keys::MySliderValue, 0.5f));
 }
 
 void UIController::setUpSound() {
@@ -398,6 +402,7 @@ void registerUIController() {
         .field("fadeOut", &UIController::fadeOut)
         .field("bombTrigger", &UIController::bombTrigger)
         .field("isContinueGame", &UIController::isContinueGame)
+        .field("gameOverShown", &UIController::gameOverShown)
         // Flow screens.
         .op("showLevelStartDetails", &UIController::showLevelStartDetails)
         .op("showHud", &UIController::showHud)

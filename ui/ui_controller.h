@@ -107,6 +107,7 @@ public:
     engine::Ref<engine::SceneObject> fadeOut;       // second half of the fade (same root)
     engine::Ref<engine::SceneObject> bombTrigger;   // bomb trigger the player stands in (run time)
     bool isContinueGame = false;                    // the player continued by video
+    bool gameOverShown = false;                     // this failure's game-over screen is up (once per failure)
     engine::Ref<engine::SceneObject> medKitBtn;     // medical-kit button: looks switched off while none is left
     engine::Ref<engine::SceneObject> ammoPanel;     // ammunition panel: away while the knife is in hand
     engine::Ref<ui::Image> grenadeCounter;          // grenade counter's panel: lit while a grenade is armed

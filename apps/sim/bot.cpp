@@ -10,6 +10,8 @@
 #include "core/game_controller.h"
 #include "core/level_controller.h"
 #include "core/moble_input_controller.h"
+#include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
 #include "enemies/ship_enemy.h"
 #include "enemies/terrorist_controller.h"
 #include "missions/hostage_level_controller.h"
@@ -53,27 +55,28 @@ bool calls(const std::vector<ui::Binding>& list, std::string_view op) {
     return std::any_of(list.begin(), list.end(), [&](const ui::Binding& b) { return b.call == op; });
 }
 
-// The zone collider of an enemy with that tag (its head or body), or nullptr.
-physics::Collider* zoneOf(const SceneObject& enemy, std::string_view tag) {
+// Enemies are terrorists, patrol soldiers or scripted gunmen of either kind; the bot knows each by its own
+// component.
+bool isDown(const engine::Component& enemy) {
+    if (auto* t = dynamic_cast<const TerroristController*>(&enemy)) return t->dead;
+    if (auto* s = dynamic_cast<const ShipEnemy*>(&enemy)) return s->Dead;
+    if (auto* b = dynamic_cast<const EnemyBase*>(&enemy)) return b->isDead;
+    if (auto* c = dynamic_cast<const EnemyController*>(&enemy)) return c->isDead;
+    return true;
+}
+
+bool isScripted(const engine::Component& enemy) {
+    return !dynamic_cast<const ShipEnemy*>(&enemy) && !dynamic_cast<const TerroristController*>(&enemy);
+}
+
+// The zone collider of an enemy for "Head" or "Body" (a gunman's are tagged EnemyHead, EnemyBody), or nullptr.
+physics::Collider* zoneOf(const engine::Component& enemy, std::string_view zone) {
+    const std::string tag = isScripted(enemy) ? "Enemy" + std::string(zone) : std::string(zone);
     std::vector<physics::Collider*> colliders;
-    enemy.getComponentsInChildren<physics::Collider>(colliders);
+    enemy.object().getComponentsInChildren<physics::Collider>(colliders);
     for (physics::Collider* c : colliders)
-        if (!c->isTrigger && c->object().compareTag(tag)) return c;
+        if (!c->isTrigger && c->enabled() && c->object().compareTag(tag)) return c;
     return nullptr;
-}
-
-// The enemy (patrol soldier or terrorist) an object belongs to, or nullptr.
-const SceneObject* enemyOf(const SceneObject& o) {
-    if (const auto* s = o.getComponentInParent<ShipEnemy>()) return &s->object();
-    if (const auto* t = o.getComponentInParent<TerroristController>()) return &t->object();
-    return nullptr;
-}
-
-bool alive(const SceneObject& enemy) {
-    if (enemy.destroyPending() || !enemy.activeInHierarchy()) return false;
-    if (const auto* s = enemy.getComponent<ShipEnemy>()) return !s->Dead;
-    if (const auto* t = enemy.getComponent<TerroristController>()) return !t->dead;
-    return false;
 }
 
 Vec3 centreOf(const physics::Collider& c) {
@@ -342,8 +345,8 @@ void Bot::play() {
 
     if (shootPipe(eye, forward, position, yaw, model, weapon)) return;
 
-    if (!target_ || !alive(*target_) || now >= nextTargetTime_) {
-        SceneObject* next = chooseTarget(eye);
+    if (!target_ || isDown(*target_) || !target_->object().activeInHierarchy() || now >= nextTargetTime_) {
+        engine::Component* next = chooseTarget(eye);
         if (next != target_.get()) route_.clear();
         target_ = next;
         nextTargetTime_ = now + kRetargetSeconds;
@@ -354,7 +357,7 @@ void Bot::play() {
         pendingNext_ = drag(Vec2(0, 0), model);
         return;
     }
-    SceneObject& enemy = *target_;
+    engine::Component& enemy = *target_;
     if (zonesOf_.get() != &enemy) { // looked up once per target, not every frame
         zonesOf_ = &enemy;
         head_ = zoneOf(enemy, "Head");
@@ -363,9 +366,16 @@ void Bot::play() {
     const bool wantHead = level && level->isHeadShotKill && !level->isHeadShotTaskCompleted;
     physics::Collider* zone =
         wantHead ? (head_ ? head_.get() : body_.get()) : (body_ ? body_.get() : head_.get());
-    const Vec3 aimPoint = zone ? centreOf(*zone) : enemy.transform().position() + Vec3(0, 1.1f, 0);
+    Vec3 aimPoint = zone ? centreOf(*zone) : enemy.transform().position() + Vec3(0, 1.1f, 0);
+    bool visible = inSight(eye, aimPoint, enemy);
+    // Behind low cover only the head may show: aim there instead.
+    physics::Collider* other = zone == body_.get() ? head_.get() : body_.get();
+    if (!visible && other && inSight(eye, centreOf(*other), enemy)) {
+        zone = other;
+        aimPoint = centreOf(*other);
+        visible = true;
+    }
     const float distance = glm::length(aimPoint - eye);
-    const bool visible = inSight(eye, aimPoint, enemy);
     // A knife reaches only arm's length: the bot walks up to the soldier before it swings.
     const bool melee = weapon && weapon->kind == kit::WeaponKind::Knife;
     const float range = melee ? 45.0f : weapon ? std::min(weapon->range * 0.9f, 45.0f) : 20.0f;
@@ -423,7 +433,7 @@ void Bot::play() {
         else
             setStick(Vec2(0, 0));
         const bool ready = melee ? distance <= weapon->range : weapon && weapon->roundsLeft() > 0;
-        aimAndFire(eye, forward, aimPoint, wantHead ? 0.1f : 0.18f, model, ready ? weapon : nullptr);
+        aimAndFire(eye, forward, aimPoint, zone == head_.get() ? 0.1f : 0.18f, model, ready ? weapon : nullptr);
         route_.clear();
         return;
     }
@@ -431,24 +441,31 @@ void Bot::play() {
     walkRoute(position, yaw, forward, model, enemy.transform().position());
 }
 
-SceneObject* Bot::chooseTarget(Vec3 from) {
-    std::vector<SceneObject*> enemies;
+engine::Component* Bot::chooseTarget(Vec3 from) {
+    std::vector<engine::Component*> enemies;
     {
+        // Terrorists first: all of them shoot once one is hit, the others only once they have found the
+        // player.
         std::vector<TerroristController*> terrorists;
         engine_.findObjectsOfType(terrorists);
         for (TerroristController* t : terrorists)
-            if (alive(t->object())) enemies.push_back(&t->object());
+            if (!t->dead && !t->object().destroyPending()) enemies.push_back(t);
     }
-    // Terrorists first: all of them shoot once one is hit, soldiers only once they have found the player.
     if (enemies.empty()) {
         std::vector<ShipEnemy*> soldiers;
+        std::vector<EnemyBase*> gunmen;
+        std::vector<EnemyController*> older;
         engine_.findObjectsOfType(soldiers);
-        for (ShipEnemy* e : soldiers)
-            if (alive(e->object())) enemies.push_back(&e->object());
+        engine_.findObjectsOfType(gunmen);
+        engine_.findObjectsOfType(older);
+        enemies.insert(enemies.end(), soldiers.begin(), soldiers.end());
+        enemies.insert(enemies.end(), gunmen.begin(), gunmen.end());
+        enemies.insert(enemies.end(), older.begin(), older.end());
     }
-    SceneObject* best = nullptr;
+    engine::Component* best = nullptr;
     float bestScore = std::numeric_limits<float>::infinity();
-    for (SceneObject* e : enemies) {
+    for (engine::Component* e : enemies) {
+        if (isDown(*e) || e->object().destroyPending()) continue;
         const Vec3 at = e->transform().position();
         physics::Collider* zone = zoneOf(*e, "Body");
         const Vec3 point = zone ? centreOf(*zone) : at + Vec3(0, 1.1f, 0);
@@ -467,7 +484,7 @@ SceneObject* Bot::chooseTarget(Vec3 from) {
     return best;
 }
 
-bool Bot::inSight(Vec3 eye, Vec3 point, const SceneObject& target) const {
+bool Bot::inSight(Vec3 eye, Vec3 point, const engine::Component& target) const {
     const Vec3 d = point - eye;
     const float len = glm::length(d);
     if (!(len > 1e-3f)) return true;
@@ -478,8 +495,9 @@ bool Bot::inSight(Vec3 eye, Vec3 point, const SceneObject& target) const {
     const uint32_t mask = w ? w->hitMask() : physics::kDefaultMask;
     physics::RaycastHit hit;
     if (!physics::raycast(engine_, eye, d / len, len + 0.5f, mask, hit, false, ignore)) return false;
-    const SceneObject* struck = hit.object();
-    return struck && enemyOf(*struck) == &target;
+    for (const SceneObject* o = hit.object(); o; o = o->parent())
+        if (o == &target.object()) return true;
+    return false;
 }
 
 // ---- the hostage level ----

@@ -5,10 +5,10 @@
 // It never writes a field of the game or calls one of its operations.
 //
 // Each frame at the input phase it looks at the screen: the briefing's start button when it shows, else
-// the nearest living enemy (terrorists first: they shoot back wherever they stand) — a route to him on
-// the navmesh, the view turned along the route, and once he is in sight and range the view on his head
-// or body and the fire button held. It reloads an empty gun, switches to the gun the mission asks for, and
-// throws grenades when the mission wants grenade kills.
+// the nearest living enemy (a terrorist first, since all of them shoot once one is hit; else a patrol
+// soldier or a scripted gunman of either kind) — a route to him on the navmesh, the view turned along the route, and once he is in sight and range the view on his head or
+// body (whichever it can see, the body first) and the fire button held. It reloads an empty
+// gun, switches to the gun the mission asks for, and throws grenades when the mission wants grenade kills.
 // On a hostage level it reads the hint once the fire starts and shoots the water pipe as soon as it sees it.
 #pragma once
 
@@ -28,6 +28,7 @@ class SceneObject;
 namespace physics {
 class Collider;
 }
+class ShipEnemy;
 class UIController;
 namespace kit {
 class Weapon;
@@ -75,9 +76,8 @@ private:
     void setStick(engine::Vec2 axes);
 
     void play();
-    // The enemy to fight: a patrol soldier's or a terrorist's object.
-    engine::SceneObject* chooseTarget(engine::Vec3 from);
-    bool inSight(engine::Vec3 eye, engine::Vec3 point, const engine::SceneObject& target) const;
+    engine::Component* chooseTarget(engine::Vec3 from);
+    bool inSight(engine::Vec3 eye, engine::Vec3 point, const engine::Component& target) const;
     bool planRoute(engine::Vec3 from, engine::Vec3 to);
     void walkRoute(engine::Vec3 position, float yaw, engine::Vec3 forward, const LookModel& model,
                    engine::Vec3 goal);
@@ -108,8 +108,9 @@ private:
     bool stickHeld_ = false;
     engine::Ref<engine::Component> stick_; // the joystick given the axes
 
-    engine::Ref<engine::SceneObject> target_;
-    engine::Ref<engine::SceneObject> zonesOf_;   // whose zones these are
+    engine::Ref<engine::Component> target_; // the enemy's own component (ShipEnemy, EnemyBase,
+                                            // EnemyController, TerroristController)
+    engine::Ref<engine::Component> zonesOf_;     // whose zones these are
     engine::Ref<physics::Collider> head_, body_; // the target's hit zones
     PathFollower route_;
     engine::Vec3 routeGoal_{0.0f};

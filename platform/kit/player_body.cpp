@@ -47,8 +47,9 @@ void PlayerBody::hurt(float amount, engine::SceneObject* attacker, bool melee, b
         const engine::Vec3 from = attacker ? attacker->transform().position() : engine::Vec3(0.0f);
         render::Overlays::of(engine()).markDamage(engine(), attacker ? &from : nullptr);
     }
-    if (!invulnerable && !h.playerShielded(*this)) {
-        hitPoints -= amount;
+    if (!invulnerable && !h.playerShielded(*this) && !std::isnan(amount)) {
+        // Negative damage never heals past the maximum.
+        hitPoints = std::min(hitPoints - amount, std::max(hitPoints, maxHitPoints));
         if (hitPoints < 0 && !showNegativeHitPoints) hitPoints = 0;
         if (painSound) audio::Audio::of(engine()).playAt(painSound.name, transform().position());
     }

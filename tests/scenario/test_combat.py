@@ -41,7 +41,7 @@ class Sim(SimProcess):
 class Combat(unittest.TestCase):
     def setUp(self):
         self.sim = Sim()
-        self.addCleanup(self.sim.close)
+        self.addCleanup(lambda: self.sim.close())  # the sim in use at the end
         self.yaw = 0.0
         self.pitch = 0.0
 
@@ -112,6 +112,32 @@ class Combat(unittest.TestCase):
         # Inside the pen's walls (x -12..12, z -4..) and never below the floor's top.
         outside = [p for p in seen if not (-12 < p[0] < 12 and -4 < p[2] < 34 and p[1] > -0.02)]
         self.assertFalse(outside, "%d of %d samples outside the level, first %s" % (len(outside), len(seen), outside[:3]))
+
+    def test_every_soldier_of_levels_1_to_4_fights_once_alerted(self):
+        for level in (1, 2, 3, 4):
+            with self.subTest(level=level):
+                if level > 1:  # a fresh game for each level
+                    self.sim.close()
+                    self.sim = Sim()
+                self.start_level(level)
+                soldiers = [o["path"] for o in self.sim.ok("find", target={"component": "ShipEnemy"})["objects"]]
+                self.assertGreater(len(soldiers), 3)
+                for path in soldiers:  # shots that reach the player do no harm, so the player stays alive
+                    self.sim.ok("set", target={"path": path}, component="ShipEnemy", field="damageTopPlayer", value=0)
+                clips = self.sim.ok("audio", since=0)["clips"]
+                since = clips[-1]["seq"] if clips else 0
+                for path in soldiers:
+                    self.sim.ok("call", target={"path": path}, component="ShipEnemy", method="AlertNow", args=[])
+                shots = {path: 0 for path in soldiers}
+                for _ in range(8):  # read the played clips every 5 s, well before the log's end drops them
+                    self.sim.ok("advance", seconds=5)
+                    for clip in self.sim.ok("audio", since=since)["clips"]:
+                        since = clip["seq"]
+                        if clip["clip"] == "enemy_shot" and clip["object"] in shots:
+                            shots[clip["object"]] += 1
+                # At its fire rate of 0.7 s, five shots are three and a half seconds of fighting.
+                idle = {path: n for path, n in shots.items() if n < 5}
+                self.assertFalse(idle, "soldiers that hardly fired in 40 s: %s" % idle)
 
 
 def main():

@@ -56,6 +56,11 @@ LEVELS = {
                   "isBombPlant": False, "isRescueHostagesFromFire": True, "saveHostagesCount": 3,
                   "isGiveInitialGun": False, "initialtGunId": 1},
         "start_slot": 1, "kills": ["Body"] * 4, "hostages": True},
+    7: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 3, "totaltask": 1, "totalScenerio": 1,
+                  "isHeadShotKill": False, "isSpecialGunKill": False, "isKillWithGrenade": False,
+                  "isBombPlant": False, "isRescueHostagesFromFire": False,
+                  "isGiveInitialGun": True, "initialGunName": "AK47", "initialtGunId": 3},
+        "start_slot": 3, "kills": ["Body"] * 3},
     # The terrorists' compound: its one counted kill is their commander, a guard; nobody patrols there
     # but a terrorist, so the patrol checks skip it.
     8: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 1, "totaltask": 1, "totalScenerio": 1,

@@ -121,7 +121,9 @@ TEST_F(KillReport, BlastsHurtWithTheirDamageAndFlashBangsWoundNobody) {
         EXPECT_EQ(s.Dead, c.dies);
         EXPECT_EQ(level->killedEnemies - kills, c.dies ? 1 : 0);
         EXPECT_EQ(level->killedWithGrenade - grenadeKills, c.dies ? 1 : 0);
-        if (!c.dies) EXPECT_FLOAT_EQ(s.TotalHelath, 20.0f);
+        if (!c.dies) {
+            EXPECT_FLOAT_EQ(s.TotalHelath, 20.0f);
+        }
         // A blast is never a head shot, whichever zone it reached.
         EXPECT_EQ(level->KilledByHeadShots, headKills);
         EXPECT_EQ(gc->headShots, heads);

@@ -38,6 +38,26 @@ TEST_F(HudTest, EnableTakesTheSoundsStockAndSliderAndJoinsTheAdsManager) {
     EXPECT_EQ(ads->OnRewardedVideoCallBack.size(), 0u);
 }
 
+TEST_F(HudTest, ShowingTheStoredSensitivityIsNoChangeByThePlayer) {
+    build();
+    kit::setHooks(engine, std::make_unique<GameKitHooks>(*gc));
+    // As the scene binds it: every change of the slider goes to the handler.
+    hud->sensitivityslider->addChangeListener([this](float) { hud->sensitivitySliderOnClick(); });
+    store->setFloat(keys::Sensitivity, 0.3f);
+    store->setFloat(keys::MySliderValue, 0.8f);
+    canvas->setActive(false);
+    canvas->setActive(true); // the mission's HUD enabling
+    EXPECT_FLOAT_EQ(hud->sensitivityslider->value, 0.8f);
+    hud->showPauseMenu();
+    EXPECT_FLOAT_EQ(hud->sensitivityslider->value, 0.3f);
+    EXPECT_FLOAT_EQ(store->getFloat(keys::Sensitivity, -1), 0.3f);
+    EXPECT_FLOAT_EQ(store->getFloat(keys::MySliderValue, -1), 0.8f);
+    // The player's own change still reaches both keys.
+    hud->sensitivityslider->setValue(0.6f);
+    EXPECT_FLOAT_EQ(store->getFloat(keys::Sensitivity, -1), 0.6f);
+    EXPECT_FLOAT_EQ(store->getFloat(keys::MySliderValue, -1), 0.6f);
+}
+
 TEST_F(HudTest, EnableWithoutAnAdsManagerOrStockUsesTheDefaults) {
     build(false);
     EXPECT_FLOAT_EQ(hud->sensitivityslider->value, 0.5f);

@@ -2,6 +2,8 @@
 // setters the HUD calls, pick-ups, body removal, the ragdoll switch and arrows.
 #include "kit_fixture.h"
 
+#include <cmath>
+
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/clip.h"
@@ -61,6 +63,9 @@ TEST_F(KitPlayer, DamageEntryRunsTheHooksAroundTheKitsOwnHitPoints) {
         {"already down, negative shown", -5, 10, false, false, false, true, -5, 0},
         {"overkill clamps to 0", 10, 50, false, false, false, false, 0, 1},
         {"overkill shown negative", 10, 50, false, false, false, true, -40, 1},
+        {"negative damage stops at the maximum", 100, -50, false, false, false, false, 100, 1},
+        {"negative damage heals up to the maximum", 70, -50, false, false, false, false, 100, 1},
+        {"NaN damage leaves the hit points", 70, NAN, false, false, false, false, 70, 1},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +83,11 @@ TEST_F(KitPlayer, DamageEntryRunsTheHooksAroundTheKitsOwnHitPoints) {
         body.applyDamage(c.amount, nullptr, false);
         EXPECT_FLOAT_EQ(body.hitPoints, c.hpAfter);
         ASSERT_EQ(seen->playerHits.size(), 1u) << "the game always sees the hit first";
-        EXPECT_FLOAT_EQ(seen->playerHits[0], c.amount);
+        if (std::isnan(c.amount)) {
+            EXPECT_TRUE(std::isnan(seen->playerHits[0]));
+        } else {
+            EXPECT_FLOAT_EQ(seen->playerHits[0], c.amount);
+        }
         EXPECT_EQ(seen->afterDamage, c.afterHook);
     }
 }
