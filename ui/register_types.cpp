@@ -2,6 +2,7 @@
 
 #include "ui/level_task_ui_handler.h"
 #include "ui/loading.h"
+#include "ui/player_options.h"
 #include "ui/show_level_tasks_in_ui.h"
 #include "ui/ui_controller.h"
 #include "ui/ui_element_animation_controller.h"
@@ -11,5 +12,6 @@ void registerUiTypes() {
     registerLevelTaskUIHandler();
     registerShowLevelTasksInUI();
     registerLoading();
+    registerOptionsMenu();
     registerUIElementAnimationController();
 }
