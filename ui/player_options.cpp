@@ -151,7 +151,7 @@ void OptionsMenu::refresh() {
     if (!keysParent) return;
     const std::string awaiting = storeOf(engine()).getString(options::kAwaitingKey);
     for (engine::SceneObject* row : keysParent->children()) {
-        auto* label = row->getComponentInChildren<ui::Text>();
+        auto* label = row->getComponentInChildren<ui::Text>(true); // children wake after this screen
         if (!label || actionIndex(row->name()) < 0) continue;
         std::string key(o.keyFor(row->name()));
         for (char& c : key)
