@@ -16,6 +16,9 @@
 #include "apps/sim/bot.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/kit/weapon_holder.h"
+#include "platform/prefs/store.h"
+#include "platform/render/camera.h"
 #include "platform/render/overlays.h"
 #include "platform/render/screen.h"
 #include "platform/ui/event_system.h"
@@ -53,6 +56,7 @@ Client::Client(Backend& backend, engine::Engine& engine, const Options& options,
     : backend_(backend), engine_(engine), options_(options), input_(std::move(buttons)), batch_(&font_) {
     events_.reserve(64);
     drawList_.reserve(256);
+    fpsCap_ = options.fpsCap;
     if (options.touchLayout) {
         input_.setLayout(Layout::Touch);
         (void)input_.layoutChanged(); // chosen on the command line: no notice
@@ -129,6 +133,8 @@ void Client::frame(double dt) {
     screen.width = std::max(1, size.width);
     screen.height = std::max(1, size.height);
 
+    applyOptions();
+    if (mix_) mix_->now = backend_.seconds();
     input_.apply(engine_, static_cast<float>(dt));
     if (input_.pointerCaptured() != captured_) {
         captured_ = input_.pointerCaptured();
@@ -175,6 +181,7 @@ void Client::draw(Size size) {
     if (advertShown()) addAdvert(size);
     if (overlay_) addFrameOverlay(size);
     if (backend_.seconds() < layoutNoticeUntil_) addLayoutNotice(size);
+    if (player_.captions && mix_) addCaptions(size);
     renderer_.drawBatch(batch_, size);
 }
 
@@ -237,6 +244,58 @@ void Client::addFocusFrame(engine::SceneObject& focus, Size size) {
     batch_.rect({{b.min.x - t, b.min.y - t}, {b.max.x + t, b.min.y}}, c);
     batch_.rect({{b.min.x - t, b.min.y}, {b.min.x, b.max.y}}, c);
     batch_.rect({{b.max.x, b.min.y}, {b.max.x + t, b.max.y}}, c);
+}
+
+void Client::applyOptions() {
+    auto* store = engine_.service<prefs::Store>();
+    kit::WeaponHolder* holder = kit::WeaponHolder::instance.get();
+    const int revision = store ? options::revision(*store) : 0;
+    if (revision == optionsRevision_ && holder == fovHolder_.get()) return;
+    const bool first = optionsRevision_ < 0;
+    if (revision != optionsRevision_) {
+        optionsRevision_ = revision;
+        const PlayerOptions before = player_;
+        player_ = store ? PlayerOptions::load(*store) : PlayerOptions{};
+        if (mix_) {
+            mix_->master = player_.masterVolume;
+            mix_->music = player_.musicVolume;
+            mix_->effects = player_.effectsVolume;
+            if (mixer_) mixer_->remix();
+        }
+        // The command line's window and frame rate win over the stored ones.
+        if (!options_.sizeGiven) {
+            if (first || before.fullscreen != player_.fullscreen) backend_.setFullscreen(player_.fullscreen);
+            if (!player_.fullscreen) backend_.setWindowSize(player_.windowWidth, player_.windowHeight);
+        }
+        if (first || before.vsync != player_.vsync) backend_.setVsync(player_.vsync);
+        fpsCap_ = options_.fpsCapGiven ? options_.fpsCap : player_.frameCap;
+        input_.mouseSensitivity = player_.mouseSensitivity;
+        input_.invertLook = player_.invertLook;
+        for (std::string_view action : kBindableActions)
+            input_.bindKey(action, player_.keyFor(action));
+        batch_.textScale = player_.textSize;
+        batch_.colourSafe = renderer_.colourSafe = player_.colourSafe;
+    }
+    // The unzoomed view of whichever player holds the weapons now (a scene load brings a new one).
+    fovHolder_ = holder;
+    if (holder) {
+        render::Camera* camera = holder->camera.get();
+        if (camera && camera->fieldOfView == holder->normalFov) camera->fieldOfView = player_.fieldOfView;
+        holder->normalFov = player_.fieldOfView;
+    }
+}
+
+void Client::addCaptions(Size size) {
+    const float w = static_cast<float>(size.width), k = static_cast<float>(size.height) / 1080.0f;
+    float y = 150 * k;
+    for (auto it = mix_->captions.rbegin(); it != mix_->captions.rend(); ++it) {
+        if (it->text.empty() || mix_->now - it->at > kCaptionSeconds) continue;
+        const float width = font_.measure(it->text, 34 * k) + 40 * k;
+        const ui::Box box{{w * 0.5f - width * 0.5f, y}, {w * 0.5f + width * 0.5f, y + 50 * k}};
+        batch_.rect(box, {0, 0, 0, 0.7f});
+        batch_.text(it->text, box, 34 * k, {1, 1, 0.85f, 1});
+        y += 58 * k;
+    }
 }
 
 void Client::addLayoutNotice(Size size) {
@@ -349,7 +408,7 @@ int Client::run() {
             }
         }
         if (driver_->quitAnswered()) quit_ = true;
-        if (options_.fpsCap > 0) backend_.sleep(start + 1.0 / options_.fpsCap - backend_.seconds());
+        if (fpsCap_ > 0) backend_.sleep(start + 1.0 / fpsCap_ - backend_.seconds());
     }
     if (history_.size() > 30) {
         // The first frames carry the load and the driver's warm-up; the report is about steady play.

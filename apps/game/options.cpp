@@ -104,6 +104,7 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
         } else if (a == "--width" || a == "--height") {
             if (!integer(64, 16384, n)) return std::nullopt;
             (a == "--width" ? o.width : o.height) = static_cast<int>(n);
+            o.sizeGiven = true;
         } else if (a == "--fps-cap") {
             if (!value(v)) return std::nullopt;
             double f = 0;
@@ -112,6 +113,7 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
                 return std::nullopt;
             }
             o.fpsCap = f;
+            o.fpsCapGiven = true;
         } else if (a == "--dt") {
             // A fixed step makes a run repeatable whatever the machine's speed (screenshots in CI).
             if (!value(v)) return std::nullopt;

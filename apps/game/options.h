@@ -26,7 +26,9 @@ struct Options {
                                                         // writes (else DATA/screenshots)
     int width = 1280;                                // --width: window pixels
     int height = 720;                                // --height
+    bool sizeGiven = false;                          // --width or --height: the player's window options wait
     double fpsCap = 60;                              // --fps-cap: frames per second, 0 = uncapped
+    bool fpsCapGiven = false;                        // --fps-cap was given: it wins over the player's option
     std::optional<double> fixedDt;                   // --dt: every frame advances this much game time
     bool quiet = false;                              // --quiet: the log goes only to its file
     bool autoplay = false;                           // --autoplay: the bot plays (demos, screenshots of play)
