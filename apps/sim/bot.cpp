@@ -13,6 +13,7 @@
 #include "enemies/enemy_base.h"
 #include "enemies/enemy_controller.h"
 #include "enemies/ship_enemy.h"
+#include "enemies/terrorist_controller.h"
 #include "missions/hostage_level_controller.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/transform.h"
@@ -67,8 +68,10 @@ bool calls(const std::vector<ui::Binding>& list, std::string_view op) {
     return std::any_of(list.begin(), list.end(), [&](const ui::Binding& b) { return b.call == op; });
 }
 
-// Enemies are patrol soldiers or scripted gunmen of either kind; the bot knows each by its own component.
+// Enemies are terrorists, patrol soldiers or scripted gunmen of either kind; the bot knows each by its own
+// component.
 bool isDown(const engine::Component& enemy) {
+    if (auto* t = dynamic_cast<const TerroristController*>(&enemy)) return t->dead;
     if (auto* s = dynamic_cast<const ShipEnemy*>(&enemy)) return s->Dead;
     if (auto* b = dynamic_cast<const EnemyBase*>(&enemy)) return b->isDead;
     if (auto* c = dynamic_cast<const EnemyController*>(&enemy)) return c->isDead;
@@ -76,7 +79,7 @@ bool isDown(const engine::Component& enemy) {
 }
 
 bool isScripted(const engine::Component& enemy) {
-    return !dynamic_cast<const ShipEnemy*>(&enemy);
+    return !dynamic_cast<const ShipEnemy*>(&enemy) && !dynamic_cast<const TerroristController*>(&enemy);
 }
 
 // The zone collider of an enemy for "Head" or "Body" (a gunman's are tagged EnemyHead, EnemyBody), or nullptr.
@@ -569,6 +572,14 @@ void Bot::play() {
 engine::Component* Bot::chooseTarget(Vec3 from) {
     std::vector<engine::Component*> enemies;
     {
+        // Terrorists first: all of them shoot once one is hit, the others only once they have found the
+        // player.
+        std::vector<TerroristController*> terrorists;
+        engine_.findObjectsOfType(terrorists);
+        for (TerroristController* t : terrorists)
+            if (!t->dead && !t->object().destroyPending()) enemies.push_back(t);
+    }
+    if (enemies.empty()) {
         std::vector<ShipEnemy*> soldiers;
         std::vector<EnemyBase*> gunmen;
         std::vector<EnemyController*> older;

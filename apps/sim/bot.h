@@ -5,8 +5,8 @@
 // It never writes a field of the game or calls one of its operations.
 //
 // Each frame at the input phase it looks at the screen: the briefing's start button when it shows, else
-// the nearest living enemy (a patrol soldier or a scripted gunman of either kind) — a route to him on the
-// navmesh, the view turned along the route, and once he is in sight and range the view on his head or
+// the nearest living enemy (a terrorist first, since all of them shoot once one is hit; else a patrol
+// soldier or a scripted gunman of either kind) — a route to him on the navmesh, the view turned along the route, and once he is in sight and range the view on his head or
 // body (whichever it can see, the body first) and the fire button held. It reloads an empty
 // gun, switches to the gun the mission asks for, and throws grenades when the mission wants grenade kills.
 // On a hostage level it reads the hint once the fire starts and shoots the water pipe as soon as it sees it.
@@ -127,7 +127,8 @@ private:
     bool stickHeld_ = false;
     engine::Ref<engine::Component> stick_; // the joystick given the axes
 
-    engine::Ref<engine::Component> target_;      // the enemy's own component (ShipEnemy, EnemyBase, EnemyController)
+    engine::Ref<engine::Component> target_; // the enemy's own component (ShipEnemy, EnemyBase,
+                                            // EnemyController, TerroristController)
     engine::Ref<engine::Component> zonesOf_;     // whose zones these are
     engine::Ref<physics::Collider> head_, body_; // the target's hit zones
     PathFollower route_;

@@ -187,6 +187,22 @@ class Gameplay(unittest.TestCase):
         frames = self.sim.ok("advance", seconds=1)["frames"]
         self.assertAlmostEqual(self.time() - resumed_at, frames * FRAME, places=6)
 
+    def test_the_bot_fights_through_every_kind_of_terrorist_and_completes_the_compound(self):
+        self.open_level(8)
+        level = {"path": "Levels/Level8"}
+        terrorists = self.sim.ok("find", target={"component": "TerroristController"})["objects"]
+        kinds = {self.sim.get({"path": t["path"]}, "TerroristController", "TypeOfEnemies") for t in terrorists}
+        self.assertEqual(kinds, {"Chief", "Commandor", "Soldier", "Ranger", "Roof", "rocketLauncher", "Tactical",
+                                 "CustomCover", "TacticalExpert"})
+        self.sim.ok("autoplay", on=True)
+        self.wait_for(MISSION_SECONDS, target=self.ui_object("missionCompleteParent"), active=True)
+        self.sim.ok("autoplay", on=False)
+        self.assertEqual(self.sim.ok("find", target={"component": "TerroristController"})["objects"], [],
+                         "every terrorist fell before the commander")
+        self.assertEqual(self.sim.get(level, "LevelController", "killedEnemies"), 1,
+                         "only the commander counts toward the kill task")
+        self.assertFalse(self.sim.get(GC, "GameController", "isGameover"))
+
     def test_the_bot_saves_the_hostages_of_level_6_by_shooting_the_pipe(self):
         self.open_level(6)
         level = {"path": "Levels/Level6"}
