@@ -51,10 +51,13 @@ private:
 // copy; without one the request is only recorded, so headless runs see the same state changes.
 class CamBlurController : public engine::Component {
 public:
+    static inline engine::Ref<CamBlurController> live; // the last enabled one: the renderer serves it
+
     bool updateTexture = false;                // a capture is due after the next rendered frame
     engine::Ref<engine::SceneObject> quadObj;  // the panel showing the capture
     uint64_t captures = 0;                     // captures taken (headless: requests served)
 
+    void onEnable() override { live = this; }
     void blurScreen();
     void disableBlur();
     void lateUpdate() override;

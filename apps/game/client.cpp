@@ -88,6 +88,9 @@ bool Client::init(const std::filesystem::path& font, std::string& error) {
     for (const std::string& w : warnings)
         engine_.log().error("strikepoint: " + w);
     batch_.setSprites(&renderer_.sprites());
+    std::string blurError;
+    if (ok && !blur_.init(backend_.glES(), blurError))
+        engine_.log().error("strikepoint: blur: " + blurError + "; menus show no blurred capture");
     return ok;
 }
 
@@ -164,6 +167,7 @@ void Client::frame(double dt) {
 
 void Client::draw(Size size) {
     renderer_.drawScene(engine_, size);
+    blur_.drawIfShown(engine_, size);
     batch_.clear();
     // Off play (briefing, pause, outcomes) the screen belongs to the panel: no bars or arrows over it.
     if (input_.inPlay(engine_)) renderer_.addSceneOverlays(engine_, size, batch_);
@@ -183,6 +187,7 @@ void Client::draw(Size size) {
     if (backend_.seconds() < layoutNoticeUntil_) addLayoutNotice(size);
     if (player_.captions && mix_) addCaptions(size);
     renderer_.drawBatch(batch_, size);
+    blur_.captureIfAsked(engine_, size);
 }
 
 void Client::addAdvert(Size size) {
