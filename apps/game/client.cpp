@@ -157,6 +157,8 @@ void Client::frame(double dt) {
                 engine_.log().info("strikepoint: wrote " + options_.screenshot->string() + " after " +
                                    std::to_string(frames_) + " frames");
             }
+        } else {
+            engine_.log().info("strikepoint: stopped after --frames " + std::to_string(frames_));
         }
         quit_ = true;
     }
@@ -388,9 +390,14 @@ int Client::run() {
     std::string error;
     const std::string scene = options_.scene.value_or("");
     if (!driver_->openScene(scene, error)) {
-        engine_.log().error("strikepoint: " + (scene.empty() ? std::string("boot scene") : "--scene " + scene) + ": " +
-                            error);
-        if (options_.scene) status_ = 1;
+        if (options_.frames && frames_ >= *options_.frames) {
+            // Not a failure: the frames asked for ran out first.
+            engine_.log().info("strikepoint: the scene was still loading when the --frames ran out");
+        } else {
+            engine_.log().error("strikepoint: " + (scene.empty() ? std::string("boot scene") : "--scene " + scene) +
+                                ": " + error);
+            if (options_.scene) status_ = 1;
+        }
     }
     if (options_.autoplay && !setAutoplay(true, error)) engine_.log().error("strikepoint: --autoplay: " + error);
     double last = backend_.seconds();
