@@ -184,7 +184,7 @@ void OptionsMenu::refresh() {
     for (engine::SceneObject* row : keysParent->children()) {
         auto* label = row->getComponentInChildren<ui::Text>(true); // children wake after this screen
         if (!label || actionIndex(row->name()) < 0) continue;
-        std::string key(o.keyFor(row->name()));
+        std::string key(o.keyFor(row->name()) == "escape" ? "esc" : o.keyFor(row->name()));
         if (const std::string_view button = o.padFor(row->name()); !button.empty()) key += " / " + std::string(button);
         for (char& c : key)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
