@@ -112,9 +112,9 @@ void DialogBox::SetPopUpDetails(std::string popUpName, std::string heading, std:
     oneButton(positiveButtonText);
 }
 
-void DialogBox::start() {
-    if (!wired_) {
-        wired_ = true;
+void DialogBox::awake() {
+    // Wired when it wakes, so a press in the frame it appears is not lost.
+    {
         engine::Ref<DialogBox> self(this);
         if (positiveButton) positiveButton->addClickListener([self] {
             if (self) self->PositiveButtonCallBack();
@@ -123,6 +123,9 @@ void DialogBox::start() {
             if (self) self->NegativeButtonCallBack();
         });
     }
+}
+
+void DialogBox::start() {
     if (autoDestroy) engine().destroy(object(), kAutoDestroySeconds);
 }
 

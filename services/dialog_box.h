@@ -22,6 +22,7 @@ public:
     bool autoDestroy = false; // closes itself 2 s after it starts
     bool hasBottomLine = false;
 
+    void awake() override;
     void start() override;
 
     // Two buttons, instruction shown; the bottom line shown when hasBottomLine.
@@ -42,7 +43,6 @@ private:
     void begin(const std::string& popUpName, const std::string& heading, const engine::AssetRef& image);
     void oneButton(const std::string& positiveButtonText);
     void close();
-    bool wired_ = false;
 };
 
 void registerDialogBox();
