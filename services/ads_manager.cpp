@@ -210,6 +210,8 @@ engine::Routine AdsManager::CheckConsent() {
         }
         countryCode = *code;
     }
+    // The answer may come while the boot scene still shows: ask where a canvas can hold the question.
+    co_await engine::waitUntil([this] { return static_cast<bool>(CanvasObj); });
     StartConsent();
 }
 
