@@ -558,6 +558,7 @@ void registerAdsManager() {
         .field("CanvasObj", &AdsManager::CanvasObj)
         .field("DialogBox", &AdsManager::DialogBox)
         .field("Loading", &AdsManager::Loading)
+        .field("countryCode", &AdsManager::countryCode)
         .field("level", &AdsManager::level)
         .field("adAppId", &AdsManager::adAppId)
         .field("screenDpi", &AdsManager::screenDpi)

@@ -7,10 +7,13 @@ game time. Standard library only.
     python3 tests/scenario/test_ads.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
 """
 import argparse
+import http.server
+import json
 import os
 import pathlib
 import sys
 import tempfile
+import threading
 import unittest
 
 from simproc import SimProcess
@@ -26,9 +29,9 @@ PLAYER = {"component": "PlayerBody"}
 
 
 class Sim(SimProcess):
-    def __init__(self, fresh=False, data=None):
-        self.data = data or tempfile.TemporaryDirectory()
-        args = [SIM, "--quiet", "--data-dir", self.data.name, "--content", str(CONTENT)]
+    def __init__(self, fresh=False, extra=()):
+        self.data = tempfile.TemporaryDirectory()
+        args = [SIM, "--quiet", "--data-dir", self.data.name, "--content", str(CONTENT), *extra]
         super().__init__(args + (["--fresh"] if fresh else []), ANSWER_TIMEOUT)
 
     def close(self, quit_first=True):
@@ -37,12 +40,68 @@ class Sim(SimProcess):
 
 
 class Ads(unittest.TestCase):
+    def test_the_lookup_asks_players_of_the_consent_countries_at_launch(self):
+        invalid = "AdsManager: the IP lookup answered without a valid countryCode"
+        for body, code, asked in (('{"status":"success","countryCode":"DE"}', "DE", True),
+                                  ('{"countryCode":"GB"}', "GB", True), ('{"countryCode":"US"}', "US", False),
+                                  ('{"countryCode":"D', "", False)):
+            with self.subTest(body=body):
+                settings, paths = self.lookup_server(body)
+                self.start(fresh=True, extra=["--settings", settings])
+
+                def done():
+                    if code:
+                        return self.sim.get(ADS, "AdsManager", "countryCode") == code
+                    return any(l["text"] == invalid for l in self.sim.ok("log", since=0)["lines"])
+
+                # The answer comes in real time while the simulator runs faster: advance until it is in.
+                for _ in range(600):
+                    if done():
+                        break
+                    self.sim.ok("advance", seconds=0.1)
+                self.sim.ok("step", frames=2)
+                self.assertTrue(done())
+                self.assertEqual(paths, ["/json/"])  # once per launch
+                shown = self.sim.ok("find", target={"path": "Canvas/AgePopUp"})["objects"]
+                self.assertEqual(len(shown), 1 if asked else 0)
+                if asked:
+                    self.assertEqual(self.sim.ok("text", target={"path": "Canvas/AgePopUp/Box/Instruction"})["text"],
+                                     "Are you under 16?")
+                self.sim.close()
+
     def start(self, **kw):
         self.sim = Sim(**kw)
         self.addCleanup(self.sim.close)
         self.sim.ok("boot")
         self.sim.ok("wait_for", target={"component": "MainMenuController"}, active=True, timeout=30)
         self.sim.ok("advance", seconds=3)  # the request sequence has asked for every advert
+
+    def lookup_server(self, body):
+        """An IP lookup service on a free loopback port answering every GET with body."""
+        asked = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                asked.append(self.path)
+                data = body.encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        settings = tempfile.NamedTemporaryFile("w", suffix=".json", delete=False)
+        self.addCleanup(os.unlink, settings.name)
+        json.dump({"ipLookup": {"url": "http://127.0.0.1:%d" % server.server_address[1]}}, settings)
+        settings.close()
+        return settings.name, asked
 
     def wait_for(self, seconds, **condition):
         return self.sim.ok("wait_for", timeout=seconds, **condition)["frames"]
