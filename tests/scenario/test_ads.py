@@ -69,6 +69,24 @@ class Ads(unittest.TestCase):
                                      "Are you under 16?")
                 self.sim.close()
 
+    def test_an_empty_lookup_answer_decides_with_the_country_found_before(self):
+        settings, paths = self.lookup_server("")
+        self.start(fresh=True, extra=["--settings", settings])
+        for _ in range(600):
+            if paths:
+                break
+            self.sim.ok("advance", seconds=0.1)
+        self.sim.ok("advance", seconds=1)
+        self.assertEqual(self.sim.ok("find", target={"path": "Canvas/AgePopUp"})["objects"], [])
+        self.sim.ok("set", target=ADS, component="AdsManager", field="countryCode", value="DE")
+        self.sim.ok("call", target=ADS, component="AdsManager", method="CheckConsent", args=[])
+        for _ in range(600):
+            if len(paths) == 2 and self.sim.ok("find", target={"path": "Canvas/AgePopUp"})["objects"]:
+                break
+            self.sim.ok("advance", seconds=0.1)
+        self.assertEqual(len(self.sim.ok("find", target={"path": "Canvas/AgePopUp"})["objects"]), 1)
+        self.assertEqual(self.sim.get(ADS, "AdsManager", "countryCode"), "DE")
+
     def start(self, **kw):
         self.sim = Sim(**kw)
         self.addCleanup(self.sim.close)
