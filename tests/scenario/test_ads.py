@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The ads manager in the real simulator: booted with the game and kept across scenes, the continue after
-a game over by a rewarded video (watched: play resumes at full health; skipped: nothing), the low-health
-offer's two answers, and a player who refused consent leaving no analytics line. Every wait is bounded in
+"""The ads manager in the real simulator: booted with the game and kept across scenes, the launch's country
+lookup against a local service, the continue after a game over by a rewarded video (watched: play resumes
+at full health; skipped: nothing), the double reward, the low-health offer's two answers, and a player who
+refused consent leaving no analytics line. Every wait is bounded in
 game time. Standard library only.
 
     python3 tests/scenario/test_ads.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
@@ -170,6 +171,22 @@ class Ads(unittest.TestCase):
                     self.assertTrue(game_over["activeInHierarchy"])
                     self.sim.ok("call", target=ADS, component="AdsManager", method="HasRewardedVideo", args=[])
                     self.sim.ok("advance", seconds=1)  # the reload lands
+
+    def test_a_watched_double_reward_video_pays_the_tally_again(self):
+        self.start()
+        self.open_level(1)
+        self.sim.ok("autoplay", on=True)
+        self.wait_for(300, target=self.ui_object("missionCompleteParent"), active=True)
+        self.wait_for(30, target=self.ui_object("buttonParent"), active=True)  # the tally has paid
+        self.sim.ok("autoplay", on=False)
+        self.sim.ok("advance", seconds=4)  # the completion interstitials close
+        paid = self.sim.ok("prefs", op="get", key="Dollars", type="int")["value"]
+        reward = self.sim.get(UI, "UIController", "totalRewardEarned")
+        self.assertGreater(reward, 0)
+        self.sim.ok("call", target=GC, component="GameController", method="doubleRewardOnClick", args=[])
+        self.sim.ok("advance", seconds=4)
+        self.assertEqual(self.sim.ok("prefs", op="get", key="Dollars", type="int")["value"], paid + reward)
+        self.assertEqual(self.sim.get(UI, "UIController", "totalRewardEarned"), 2 * reward)
 
     def test_the_low_health_offer_resumes_play_either_way_and_its_video_refills_health(self):
         for answer, health in (("PositiveButtonCallBack", 100), ("NegativeButtonCallBack", 20)):
