@@ -24,7 +24,7 @@ TEST_F(Adverts, TheSequenceRequestsEveryAdvertInOrderEveryFifthOfASecond) {
     const char* kinds[] = {"banner", "banner", "banner", "rewarded"};
     for (std::size_t i = 0; i < reqs.size(); ++i) {
         EXPECT_EQ(reqs[i].kind, i < 4 ? kinds[i] : "interstitial") << i;
-        EXPECT_NEAR(reqs[i].time - reqs[0].time, 0.2 * static_cast<double>(i), 2 * kFrame) << i;
+        EXPECT_NEAR(reqs[i].time - reqs[0].time, 0.2 * static_cast<double>(i), kFrame + 1e-9) << i;
     }
     // Each banner is hidden at the step after its own request.
     for (const auto& b : net->banners())
