@@ -2,9 +2,11 @@
 
 #include "services/ads_manager.h"
 #include "services/more_game_data.h"
+#include "services/more_games_screens.h"
 
 void registerServiceTypes() {
     registerRewardEnums();
     registerAdsManager();
     registerMoreGameData();
+    registerMoreGamesScreens();
 }
