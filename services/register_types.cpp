@@ -3,10 +3,12 @@
 #include "services/ads_manager.h"
 #include "services/more_game_data.h"
 #include "services/more_games_screens.h"
+#include "services/policy_pop_up.h"
 
 void registerServiceTypes() {
     registerRewardEnums();
     registerAdsManager();
     registerMoreGameData();
     registerMoreGamesScreens();
+    registerPolicyTypes();
 }

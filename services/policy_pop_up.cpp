@@ -1,0 +1,141 @@
+#include "services/policy_pop_up.h"
+
+#include "core/game_prefs.h"
+#include "core/pref_keys.h"
+#include "platform/app/app_service.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/registry.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/templates.h"
+#include "platform/prefs/store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "services/dialog_box.h"
+
+void PolicyPopUp::onEnable() {
+    if (storeOf(engine()).getFloat(keys::PolicyAgreed, 0) != 0) return;
+    if (PopUpEnablingCounter != 0) {
+        if (++PopUpEnablingCounter > DelayNextToShow) PopUpEnablingCounter = 0;
+        return;
+    }
+    ask();
+    PopUpEnablingCounter = 1;
+}
+
+void PolicyPopUp::ask() {
+    if (!popUpPrefab) return;
+    if (!popUpParent) {
+        if (auto* canvas = engine().findObjectOfType<ui::Canvas>()) popUpParent = &canvas->object();
+    }
+    engine::SceneObject* popUp =
+        engine::instantiate(engine(), popUpPrefab, engine::Vec3(0.0f), engine::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (!popUp) return;
+    if (auto* dialog = popUp->getComponent<DialogBox>()) {
+        dialog->SetPopUpDetails("Privacy Policy", "Privacy Policy Guide", "Yes", "No",
+                                "Do you want to subscribe updates ?", {}, "");
+        // The dialog's own table closes it on either button; a Yes also records the agreement here.
+        if (dialog->positiveButton) {
+            engine::Ref<PolicyPopUp> self(this);
+            dialog->positiveButton->addClickListener([self] {
+                if (self) self->agreed();
+            });
+        }
+    }
+    if (popUpParent)
+        popUp->setParent(popUpParent.get(), false);
+    else
+        engine().log().info("PolicyPopUp: no canvas in the scene; the question is shown at the scene root");
+}
+
+void PolicyPopUp::agreed() {
+    storeOf(engine()).setFloat(keys::PolicyAgreed, 1);
+    if (!emailPrefab) return;
+    engine::SceneObject* entry =
+        engine::instantiate(engine(), emailPrefab, engine::Vec3(0.0f), engine::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (entry && popUpParent) entry->setParent(popUpParent.get(), false);
+}
+
+bool isPlausibleEmail(std::string_view address) {
+    if (address.empty() || address.size() > PolicyEmailEntry::kMaxLength) return false;
+    for (unsigned char c : address)
+        if (c <= ' ' || c == 0x7f) return false;
+    const auto at = address.find('@');
+    if (at == 0 || at == std::string_view::npos || address.find('@', at + 1) != std::string_view::npos)
+        return false;
+    const std::string_view domain = address.substr(at + 1);
+    const auto dot = domain.find('.');
+    return dot != std::string_view::npos && dot != 0 && dot + 1 < domain.size();
+}
+
+void PolicyEmailEntry::refresh() {
+    if (field) field->text = typed;
+}
+
+void PolicyEmailEntry::Type(std::string text) {
+    for (unsigned char c : text) {
+        if (typed.size() >= kMaxLength) break;
+        if (c < ' ' || c == 0x7f) continue;
+        typed.push_back(static_cast<char>(c));
+    }
+    if (problem) problem->text.clear();
+    refresh();
+}
+
+void PolicyEmailEntry::Erase() {
+    if (!typed.empty()) typed.pop_back();
+    refresh();
+}
+
+bool PolicyEmailEntry::Submit() {
+    if (!isPlausibleEmail(typed)) {
+        if (problem) problem->text = "Please enter an e-mail address";
+        return false;
+    }
+    storeOf(engine()).setString(keys::PlayerGPS, typed);
+    engine().destroy(object());
+    return true;
+}
+
+void PolicyEmailEntry::Cancel() {
+    engine().destroy(object());
+}
+
+void PolicyUI::PrivacyPolicyBtn() {
+    const int value = static_cast<int>(accountName);
+    if (value < 1 || value > 9) return;
+    auto* service = engine().service<app::AppService>();
+    if (!service) return;
+    const engine::json::Value* pages = service->app().settings().find("privacyPolicy.pages");
+    if (!pages || !pages->isArray() || pages->size() < static_cast<std::size_t>(value)) return;
+    const engine::json::Value& page = pages->items()[value - 1];
+    if (page.isString() && !page.asString().empty()) service->app().openURL(page.asString());
+}
+
+void registerPolicyTypes() {
+    engine::registerEnum<Accounts>("Accounts", {{"None", Accounts::None},
+                                                {"Account1", Accounts::Account1},
+                                                {"Account2", Accounts::Account2},
+                                                {"Account3", Accounts::Account3},
+                                                {"Account4", Accounts::Account4},
+                                                {"Account5", Accounts::Account5},
+                                                {"Account6", Accounts::Account6},
+                                                {"Account7", Accounts::Account7},
+                                                {"Account8", Accounts::Account8},
+                                                {"Account9", Accounts::Account9}});
+    engine::registerType<PolicyPopUp>("PolicyPopUp")
+        .field("popUpPrefab", &PolicyPopUp::popUpPrefab)
+        .field("popUpParent", &PolicyPopUp::popUpParent)
+        .field("DelayNextToShow", &PolicyPopUp::DelayNextToShow)
+        .field("emailPrefab", &PolicyPopUp::emailPrefab);
+    engine::registerType<PolicyEmailEntry>("PolicyEmailEntry")
+        .field("field", &PolicyEmailEntry::field)
+        .field("problem", &PolicyEmailEntry::problem)
+        .op("Type", &PolicyEmailEntry::Type)
+        .op("Erase", &PolicyEmailEntry::Erase)
+        .op("Submit", &PolicyEmailEntry::Submit)
+        .op("Cancel", &PolicyEmailEntry::Cancel);
+    engine::registerType<PolicyUI>("PolicyUI")
+        .field("accountName", &PolicyUI::accountName)
+        .op("PrivacyPolicyBtn", &PolicyUI::PrivacyPolicyBtn);
+}
