@@ -4,6 +4,7 @@
 #include "services/more_game_data.h"
 #include "services/more_games_screens.h"
 #include "services/policy_pop_up.h"
+#include "services/www_form_score.h"
 
 void registerServiceTypes() {
     registerRewardEnums();
@@ -11,4 +12,5 @@ void registerServiceTypes() {
     registerMoreGameData();
     registerMoreGamesScreens();
     registerPolicyTypes();
+    registerWWWFormScore();
 }

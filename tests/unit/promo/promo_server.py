@@ -4,6 +4,7 @@ on the first line, and stops when its standard input closes or after two minutes
   /xml/NAME        tests/data/promo/NAME.xml with {base} replaced by this server's address
   /icon.png        a small PNG;  /bad.png  bytes that are not a picture
   /held.png?k=K    a small PNG, sent only once /release?k=K has been asked for
+  /geo/NAME/maps/api/geocode/xml   tests/data/promo/geo_NAME.xml;  .../xee/subscribe.php  "subscribed"
   anything else    404; every request's path and query is kept and /seen answers them, one a line"""
 import http.server
 import os
@@ -68,6 +69,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             base = "http://127.0.0.1:%d" % self.server.server_address[1]
             self.send(200, body.replace(b"{base}", base.encode()), "text/xml")
+        elif url.path.startswith("/geo/") and url.path.endswith("/maps/api/geocode/xml"):
+            name = os.path.basename(url.path[5:].split("/")[0])
+            try:
+                with open(os.path.join(DATA, "geo_" + name + ".xml"), "rb") as f:
+                    self.send(200, f.read(), "text/xml")
+            except OSError:
+                self.send(404, b"no such fixture")
+        elif url.path.endswith("/xee/subscribe.php"):
+            self.send(200, b"subscribed")
         elif url.path == "/icon.png":
             self.send(200, ICON, "image/png")
         elif url.path == "/bad.png":
