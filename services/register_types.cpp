@@ -1,6 +1,7 @@
 #include "services/register_types.h"
 
 #include "services/ads_manager.h"
+#include "services/ads_test_manager.h"
 #include "services/more_game_data.h"
 #include "services/more_games_screens.h"
 #include "services/policy_pop_up.h"
@@ -13,4 +14,5 @@ void registerServiceTypes() {
     registerMoreGamesScreens();
     registerPolicyTypes();
     registerWWWFormScore();
+    registerAdsTestManager();
 }
