@@ -4,6 +4,7 @@
 
 #include "platform/tween/tween.h"
 #include "platform/ui/rect.h"
+#include "services/promo_parsers.h"
 #include "tests/unit/promo/promo_fixture.h"
 
 namespace promotest {
@@ -102,6 +103,37 @@ TEST_F(ScreensTest, CarouselWithoutIconsSaysSo) {
     frame();
     menu->ShowItems();
     EXPECT_TRUE(engine.log().contains("Games Not Available", engine::LogLevel::Info));
+}
+
+} // namespace
+} // namespace promotest
+
+namespace promotest {
+namespace {
+
+TEST_F(ScreensTest, TheShippedInterstitialShowsABundledGameAndClosesWithItsButton) {
+    engine::SceneObject* canvas = nullptr;
+    {
+        engine::Engine::LoadBatch batch(engine);
+        canvas = &scene.createObject("Canvas");
+        canvas->addComponent<ui::Canvas>();
+        scene.createObject("AdsManager").addComponent<AdsManager>().CanvasObj = canvas;
+    }
+    MoreGameData& f = makeFeed("file:more_games/catalogue.xml");
+    f.InterstitialTop = f.InterstitialBottom = {"ui/more_games_interstitial"};
+    untilPicturesSettled();
+    f.ShowMoreGamesInterstitial();
+    ASSERT_TRUE(f.tempInterstitial);
+    auto* panel = f.tempInterstitial->getComponent<Vantor::MoreGames_Loading>();
+    ASSERT_NE(panel, nullptr);
+    frame(2);
+    ASSERT_TRUE(panel->hasData);
+    EXPECT_EQ(panel->title->text, f.GameName[f.gameIndex]);
+    EXPECT_NEAR(panel->stars->fillAmount, *parseRating(f.RattingNum[f.gameIndex]) / 5, 1e-6);
+    panel->ExitButton->click();
+    EXPECT_FALSE(f.IsIntertitial);
+    frame();
+    EXPECT_FALSE(f.tempInterstitial);
 }
 
 } // namespace
