@@ -1,5 +1,6 @@
 #include "missions/bomb_props.h"
 
+#include "core/game_controller.h"
 #include "core/level_controller.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/scene_object.h"
@@ -7,6 +8,17 @@
 
 void HurdleBehaviour::onEnable() {
     if (bomb) bomb->setActive(false);
+}
+
+void TriggerObjectBehaviour::onTriggerEnter(physics::Collider& other) {
+    if (isActiveAndEnabled() && other.object().compareTag("Player") && GameController::instance)
+        GameController::instance->ShowNewBombButton(true, &object());
+}
+
+void TriggerObjectBehaviour::onTriggerExit(physics::Collider& other) {
+    // A spot switched off by the plant itself does not hide the button: the flow has moved on.
+    if (isActiveAndEnabled() && other.object().compareTag("Player") && GameController::instance)
+        GameController::instance->ShowNewBombButton(false, nullptr);
 }
 
 void BombCollisionController::onCollisionEnter(const physics::Collision& c) {

@@ -16,10 +16,13 @@ public:
     void onEnable() override;
 };
 
-// On a bomb spot's trigger: the obstacle the bomb planted from this spot goes on.
+// On a bomb spot's trigger: the obstacle the bomb planted from this spot goes on. The player standing in
+// the spot sees the new-bomb button; stepping out hides it.
 class TriggerObjectBehaviour : public engine::Component {
 public:
     engine::Ref<HurdleBehaviour> hurdleBehaviour;
+    void onTriggerEnter(physics::Collider& other) override;
+    void onTriggerExit(physics::Collider& other) override;
 };
 
 // A bomb to pick up: the player touching it shows the bomb button (not yet pressable).

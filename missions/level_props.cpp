@@ -39,16 +39,6 @@ void UICompatibility::SetCompatibility(bool value) {
     touch::TouchInput::of(engine()).setUICompatibility(value);
 }
 
-void PlayerTriggerEvents::onTriggerEnter(physics::Collider& other) {
-    if (isActiveAndEnabled() && other.object().compareTag("Player"))
-        ui::invokeAll(*this, "onPlayerEnter", onPlayerEnter);
-}
-
-void PlayerTriggerEvents::onTriggerExit(physics::Collider& other) {
-    if (isActiveAndEnabled() && other.object().compareTag("Player"))
-        ui::invokeAll(*this, "onPlayerExit", onPlayerExit);
-}
-
 void registerLevelProps() {
     engine::registerType<EdgeClimbTriggerActivate>("EdgeClimbTriggerActivate")
         .field("triggerToActivate", &EdgeClimbTriggerActivate::triggerToActivate);
@@ -57,7 +47,4 @@ void registerLevelProps() {
     engine::registerType<TimeScaleSetter>("TimeScaleSetter");
     engine::registerType<UICompatibility>("UICompatibility")
         .op("SetCompatibility", &UICompatibility::SetCompatibility);
-    engine::registerType<PlayerTriggerEvents>("PlayerTriggerEvents")
-        .field("onPlayerEnter", &PlayerTriggerEvents::onPlayerEnter)
-        .field("onPlayerExit", &PlayerTriggerEvents::onPlayerExit);
 }

@@ -1,13 +1,11 @@
 // Small level props and trigger helpers: a trigger that switches another one on, a fan, a follower, the
-// time-scale reset, the joystick's interface-compatibility switch, and calls bound to the player walking
-// in and out of a volume (as a bomb spot shows the new-bomb button).
+// time-scale reset and the joystick's interface-compatibility switch.
 #pragma once
 
 #include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
-#include "platform/ui/binding.h"
 
 namespace engine {
 class SceneObject;
@@ -45,15 +43,6 @@ public:
 class UICompatibility : public engine::Component {
 public:
     void SetCompatibility(bool value);
-};
-
-// Runs bound calls when the player (tag "Player") enters or leaves the volume.
-class PlayerTriggerEvents : public engine::Component {
-public:
-    std::vector<ui::Binding> onPlayerEnter;
-    std::vector<ui::Binding> onPlayerExit;
-    void onTriggerEnter(physics::Collider& other) override;
-    void onTriggerExit(physics::Collider& other) override;
 };
 
 void registerLevelProps();
