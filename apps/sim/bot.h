@@ -11,10 +11,15 @@
 // gun, switches to the gun the mission asks for, and throws grenades when the mission wants grenade kills.
 // On a hostage level it reads the hint once the fire starts and shoots the water pipe as soon as it sees it.
 // On a bomb level it plants the bomb (after the kills the mission counts) and runs clear of the blast.
+//
+// In the main menu it taps its way to a mission as a player does: the start cash when it is offered,
+// play, the level it was asked for (or the one the menu pre-selects), next, one purchase it can afford in
+// the gun selection, then start. After the outcome it taps the screen's way back to the menu.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apps/sim/bot_steering.h"
@@ -31,9 +36,13 @@ class Collider;
 }
 class BombCollisionController;
 class PlayerTriggerController;
+class MainMenuController;
 class ShipEnemy;
 class TriggerObjectBehaviour;
 class UIController;
+namespace ui {
+class Button;
+}
 namespace kit {
 class Weapon;
 }
@@ -48,6 +57,8 @@ public:
     Bot& operator=(const Bot&) = delete;
 
     void setEnabled(bool on); // off lifts every finger and gives the stick back
+    // The level to pick in the menu; 0 takes the one the menu pre-selects.
+    void setTargetLevel(int level) { targetLevel_ = level; }
     bool enabled() const { return enabled_; }
     const std::string& lastAction() const { return lastAction_; } // for the log: what it did last
 
@@ -80,6 +91,10 @@ private:
     void setStick(engine::Vec2 axes);
 
     void play();
+    void menu(MainMenuController& menu);
+    void leaveOutcome(UIController& ui);
+    // Taps the first shown, interactable button (under `within` when given) whose click calls op.
+    bool tapCalling(std::string_view op, const engine::SceneObject* within = nullptr);
     engine::Component* chooseTarget(engine::Vec3 from);
     bool inSight(engine::Vec3 eye, engine::Vec3 point, const engine::Component& target) const;
     bool planRoute(engine::Vec3 from, engine::Vec3 to);
@@ -107,6 +122,10 @@ private:
     std::vector<Press> presses_;
     Buttons buttons_;
     engine::Ref<engine::Component> buttonsFor_; // the game controller whose scene they were found in
+    int targetLevel_ = 0;
+    bool boughtThisVisit_ = false; // one store purchase per trip from the title screen to a mission
+    engine::Ref<engine::Component> menu_; // the main menu's controller while its scene is up
+    std::vector<ui::Button*> scratch_; // the button search's list, kept for its storage
     uint64_t nextPressFrame_ = 0;               // switch/reload/grenade taps are spaced out
 
     bool fingerDown_ = false;

@@ -66,8 +66,8 @@ class BombLevels(unittest.TestCase):
                 # The countdown alone is 20 s: nothing ends these levels before a bomb has blown.
                 self.assertGreater(l["seconds"], 20)
                 self.assertLess(l["seconds"], MISSION_SECONDS)
-        self.assertEqual(lines[2]["reward"], 0)
-        self.assertEqual(lines[2]["dollars"], lines[1]["dollars"], "the bomb-cleared panel pays nothing")
+        self.assertEqual(lines[2]["reward"], 0, "the bomb-cleared panel pays nothing")
+        self.assertEqual(lines[2]["dollars"], lines[2]["startDollars"])
         self.assertEqual(result.returncode, 0, log[-3000:])
 
     def test_the_hands_flow_keys_in_a_three_digit_code_and_the_blast_opens_the_way(self):

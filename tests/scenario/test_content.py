@@ -49,6 +49,11 @@ LEVELS = {
                   "isBombPlant": False, "isRescueHostagesFromFire": False,
                   "isGiveInitialGun": False, "initialtGunId": 1},
         "start_slot": 1, "kills": ["Body"] * 8},
+    5: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 6, "totaltask": 1, "totalScenerio": 1,
+                  "isHeadShotKill": False, "isSpecialGunKill": False, "isKillWithGrenade": False,
+                  "isBombPlant": False, "isRescueHostagesFromFire": False,
+                  "isGiveInitialGun": False, "initialtGunId": 1},
+        "start_slot": 1, "kills": ["Body"] * 6},
     # A hostage rescue: its activation trigger starts the fire instead of waking the level, and the
     # mission ends through the rescue, not the tally.
     6: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 4, "totaltask": 2, "totalScenerio": 1,
