@@ -31,6 +31,8 @@ void PlantBomb::update() {
 }
 
 void PlantBomb::StartBombPlanting(bool isStartPlant, engine::Ref<engine::SceneObject> triggerObj) {
+    // The bomb being placed is the only one: a second press before the view switches back plants nothing.
+    if (placing_) return;
     currentTime = 0.0f;
     isPlant = isStartPlant;
     requiredTime = bombPlantTime;
@@ -50,6 +52,7 @@ void PlantBomb::EnableBombScenerio(bool isEnable) {
 }
 
 engine::Routine PlantBomb::TimeOverNowPlantBomb() {
+    placing_ = true;
     if (bombTriggerObj) bombTriggerObj->setActive(false);
     plantedBombDigits = eventsReceiver ? eventsReceiver->GetBombDigits() : std::string();
     co_await engine::waitForSeconds(kThrowDelay);
@@ -73,6 +76,7 @@ engine::Routine PlantBomb::TimeOverNowPlantBomb() {
     if (BombwithInAnimatedHands) BombwithInAnimatedHands->setActive(true);
     if (justBomb) justBomb->setActive(false);
     SetBombPositionAndText();
+    placing_ = false;
 }
 
 void PlantBomb::SetBombPositionAndText() {

@@ -53,11 +53,17 @@ public:
     static constexpr double kBackToWeapon = 1.5; // the fade back, then the bomb lands on the obstacle
 
     void update() override;
+    void onDisable() override { placing_ = false; } // its routines stop with it
 
     void StartBombPlanting(bool isStartPlant, engine::Ref<engine::SceneObject> triggerObj);
     void EnableBombScenerio(bool isEnable);
     void SetBombPositionAndText();
     engine::Routine TimeOverNowPlantBomb();
+
+    bool placing() const { return placing_; } // the armed bomb is on its way to the obstacle
+
+private:
+    bool placing_ = false;
 };
 
 // On the hands model: each key press of the arming animation adds a random digit to the code.

@@ -170,6 +170,19 @@ TEST_F(HandsFlow, TheCodeOfThreeKeyPressesShowsOnTheBombInHandsThePlacedModelAnd
     EXPECT_EQ(plant->plantedBomb.get(), placed);
 }
 
+TEST_F(HandsFlow, PressingAgainWhileTheBombIsPlacedPlantsNothingMore) {
+    plant->StartBombPlanting(true, spot);
+    frames(static_cast<int>(plant->bombPlantTime / kFrame) + 3);
+    ASSERT_TRUE(plant->placing());
+    plant->StartBombPlanting(true, spot);
+    EXPECT_FALSE(plant->isPlant);
+    frames(static_cast<int>(2.7 / kFrame));
+    EXPECT_FALSE(plant->placing());
+    EXPECT_TRUE(placed->object().activeSelf());
+    plant->StartBombPlanting(true, spot); // a new hold once placed starts as always
+    EXPECT_TRUE(plant->isPlant);
+}
+
 TEST_F(HandsFlow, ASpotWithoutAnObstacleUsesTheLastOneAndWithNoneLogsAndPlacesNothing) {
     auto& bare = scene.createObject("BareSpot", &level->object());
     plant->bombTriggerObj = &bare;
@@ -236,7 +249,9 @@ TEST_F(Bombs, WhoTheBlastReachesDependsOnThePlayersDistance) {
         blast();
         EXPECT_EQ(gc->playerHP == 0, c.deadAtOnce);
         EXPECT_EQ(t.hits > 0, c.terroristsHit);
-        if (c.terroristsHit) EXPECT_TRUE(t.lastExplosion);
+        if (c.terroristsHit) {
+            EXPECT_TRUE(t.lastExplosion);
+        }
         frames(static_cast<int>(0.25 / kFrame) - 1);
         EXPECT_EQ(gc->playerHP == 0, c.deadAtOnce) << "nothing more before 0.25 s";
         frames(2);
