@@ -1,7 +1,5 @@
 #include "missions/planted_bomb_behaviour.h"
 
-#include <array>
-#include <span>
 #include <vector>
 
 #include "core/game_controller.h"
@@ -17,22 +15,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 #include "platform/ui/graphic.h"
-
-namespace {
-
-// The camera shake is an optional screen effect found by its registered name, so a scene without one
-// simply does not shake.
-engine::Component* findShake(engine::Engine& e) {
-    std::vector<engine::Component*> all;
-    for (const auto& scene : e.scenes())
-        for (engine::SceneObject* root : scene->roots())
-            root->getComponentsInChildren<engine::Component>(all, false);
-    for (engine::Component* c : all)
-        if (engine::registeredName(*c) == "ShakeCamera") return c;
-    return nullptr;
-}
-
-} // namespace
+#include "ui/camera_effects.h"
 
 void PlantedBombBehaviour::onEnable() {
     PlayBeepSound(false);
@@ -52,12 +35,7 @@ void PlantedBombBehaviour::PlayBeepSound(bool isFastBeep) {
 
 void PlantedBombBehaviour::BlastBomb() {
     if (LevelController::instance) LevelController::instance->UpdateBombPlantedStatus();
-    if (engine::Component* shake = findShake(engine())) {
-        const std::array<engine::json::Value, 2> args{engine::json::Value::number(shakeCameraAmount),
-                                                      engine::json::Value::number(shakeCameraTime)};
-        std::string error;
-        if (!engine::call(*shake, "ShakeCameraMine", args, error)) engine().log().error(error);
-    }
+    if (ShakeCamera::instance) ShakeCamera::instance->ShakeCameraMine(shakeCameraAmount, shakeCameraTime);
     if (blastEffect) engine::instantiate(engine(), blastEffect, transform().position(), engine::kIdentity);
     OpenPath();
     if (GameController::instance) GameController::instance->CheckForPlayer(transform().position());

@@ -16,6 +16,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 #include "platform/ui/button.h"
+#include "ui/camera_effects.h"
 
 using namespace gametest;
 
@@ -328,6 +329,7 @@ TEST_F(Bombs, ButtonFlowFromPickUpToBlastAndTheButtonAfterLeavingTheZone) {
     enemy.setTag("NPC");
     auto& enemyCollider = enemy.addComponent<physics::SphereCollider>();
     auto& playerCollider = gc->fpsPlayer->addComponent<physics::SphereCollider>();
+    auto& shake = scene.createObject("CameraRig").addComponent<ShakeCamera>();
 
     pick.onTriggerEnter(enemyCollider);
     EXPECT_TRUE(pickup.activeSelf()) << "only the player picks the bomb up";
@@ -359,6 +361,8 @@ TEST_F(Bombs, ButtonFlowFromPickUpToBlastAndTheButtonAfterLeavingTheZone) {
     EXPECT_EQ(level->plantedBombCount, 1);
     EXPECT_TRUE(level->isBombTaskCompleted);
     EXPECT_FALSE(gc->isGameover) << "40 m away the player is safe";
+    EXPECT_FLOAT_EQ(shake.startAmount, second.shakeCameraAmount) << "the blast shook the camera";
+    EXPECT_FLOAT_EQ(shake.startDuration, second.shakeCameraTime);
     EXPECT_TRUE(hud->hpParent->activeSelf());
 }
 
