@@ -26,7 +26,11 @@ public:
     void doDetect(float radius, bool value, bool alertOthers);
     void alertOthers(bool value);
 
+    void onEnable() override;
     void onTriggerEnter(physics::Collider& other) override;
+
+private:
+    void armWithSphere();
 };
 
 void registerHitPoint();

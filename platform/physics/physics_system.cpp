@@ -246,6 +246,7 @@ void PhysicsSystem::flush() {
         j->b_ = bb;
     }
     auto bodyOf = [](Collider* c) { return c->partOf_ ? c->partOf_->body_ : c->body_; };
+    std::erase_if(ignored_, [](const auto& p) { return !p.first || !p.second; }); // either side gone
     for (auto& [a, b] : ignored_)
         if (a && b) world_.setIgnorePair(bodyOf(a.get()), bodyOf(b.get()), true);
 }

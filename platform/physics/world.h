@@ -189,6 +189,7 @@ public:
     uint8_t moveCharacter(BodyId capsule, const CharacterShape&, Vec3 delta);
 
     std::size_t bodyCount() const;
+    std::size_t contactManifoldCount() const; // solid pairs with contact generation (triggers never have one)
 
     struct Impl;
 
