@@ -70,7 +70,7 @@ public:
     // First component that is a T (derived types count).
     template <class T> T* getComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = componentCast<T>(c.get())) return t;
         return nullptr;
     }
     // Self first, then children depth first; inactive objects skipped unless asked for.
@@ -90,7 +90,7 @@ public:
     // Appends every T on this object.
     template <class T> void getComponents(std::vector<T*>& out) const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = componentCast<T>(c.get())) out.push_back(t);
     }
     // Appends every T on this object and below, depth first; inactive objects skipped unless asked for.
     template <class T>

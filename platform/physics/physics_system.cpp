@@ -89,7 +89,7 @@ void PhysicsSystem::attach(Rigidbody& r) {
     // Solid colliders of its object that stood on their own now ride on it.
     for (Collider* c : colliders_)
         if (&c->object() == &r.object() && c->body_ && !c->isTrigger &&
-            !dynamic_cast<CharacterController*>(c)) {
+            !engine::componentCast<CharacterController>(c)) {
             world_.removeBody(c->body_);
             c->body_ = {};
         }
@@ -141,7 +141,7 @@ void PhysicsSystem::ignoreCollision(Collider& a, Collider& b, bool ignore) {
 
 void PhysicsSystem::makeOwnBody(Collider& c) {
     engine::SceneObject& o = c.object();
-    bool character = dynamic_cast<CharacterController*>(&c) != nullptr;
+    bool character = engine::componentCast<CharacterController>(&c) != nullptr;
     scratchShapes_.clear();
     c.shapes(scratchShapes_, glm::abs(o.transform().lossyScale()));
     BodyDesc d;
@@ -215,7 +215,7 @@ void PhysicsSystem::flush() {
     for (Collider* c : colliders_) {
         if (c->body_ || c->partOf_) continue;
         Rigidbody* rb = c->object().getComponent<Rigidbody>();
-        bool onBody = rb && rb->listed_ && !c->isTrigger && !dynamic_cast<CharacterController*>(c);
+        bool onBody = rb && rb->listed_ && !c->isTrigger && !engine::componentCast<CharacterController>(c);
         if (onBody) {
             c->partOf_ = rb;
             rb->dirty_ = true;
@@ -305,7 +305,7 @@ void PhysicsSystem::syncCharacter(CharacterController& c) {
 void PhysicsSystem::syncPoses() {
     for (Collider* c : colliders_) {
         if (!c->body_ || c->object().isStatic()) continue;
-        if (auto* cc = dynamic_cast<CharacterController*>(c)) {
+        if (auto* cc = engine::componentCast<CharacterController>(c)) {
             syncCharacter(*cc);
             continue;
         }

@@ -251,4 +251,38 @@ TEST_F(Scenes, ComponentLookupsWalkTheHierarchy) {
     EXPECT_THAT(all, ElementsAre(&p, &s));
 }
 
+// An interface that is not the component's first base: a cast to it moves the pointer.
+struct Tagged {
+    virtual ~Tagged() = default;
+    int tagValue = 7;
+};
+struct TaggedProbe : Tagged, Probe {
+    using Probe::Probe;
+};
+
+// Lookups go by the stored type number after the first sight of each type; every later answer must be
+// what dynamic_cast gives, for derived types, interfaces at an offset and misses alike.
+TEST_F(Scenes, ComponentLookupsByTypeNumberAgreeWithDynamicCast) {
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 3; ++i) {
+        SceneObject& o = make("O" + std::to_string(i));
+        probe(o, "plain");
+        o.addComponent<TaggedProbe>(calls, "tagged");
+        o.addComponent<Special>(calls, "special");
+        objects.push_back(&o);
+    }
+    for (SceneObject* o : objects) {
+        engine::Component* tagged = o->components()[1].get();
+        EXPECT_EQ(o->getComponent<Tagged>(), dynamic_cast<Tagged*>(tagged));
+        EXPECT_EQ(o->getComponent<Tagged>()->tagValue, 7);
+        EXPECT_EQ(o->getComponent<Special>(), dynamic_cast<Special*>(o->components()[2].get()));
+        EXPECT_EQ(o->getComponent<Probe>(), dynamic_cast<Probe*>(o->components()[0].get()));
+        EXPECT_EQ(engine::componentCast<Special>(tagged), nullptr);
+        EXPECT_EQ(engine::componentCast<Tagged>(o->components()[0].get()), nullptr);
+        std::vector<Tagged*> all;
+        o->getComponents(all);
+        EXPECT_THAT(all, ElementsAre(dynamic_cast<Tagged*>(tagged)));
+    }
+}
+
 } // namespace
