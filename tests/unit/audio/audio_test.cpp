@@ -48,6 +48,31 @@ TEST_F(AudioTest, NullBackendRecordsAOneShotWithObjectClipAndVolume) {
     EXPECT_TRUE(record().since(played[0].seq).empty());
 }
 
+// Loading only parses: a clip is rendered on its first play, once, and sounds as a direct render does.
+TEST(AudioClips, RenderedOnFirstUseOnly) {
+    audio::ClipLibrary lib;
+    std::vector<std::string> errors;
+    ASSERT_EQ(lib.loadText(kClips, "clips.json", errors), 3);
+    for (const char* name : {"beep", "shot", "long"}) {
+        EXPECT_TRUE(lib.has(name));
+        EXPECT_FALSE(lib.rendered(name)) << name;
+    }
+    EXPECT_FALSE(lib.has("nope"));
+    auto shot = lib.find("shot");
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(lib.rendered("shot"));
+    EXPECT_FALSE(lib.rendered("beep"));
+    EXPECT_EQ(lib.find("shot"), shot); // the same samples every later time
+    audio::Recipe r;
+    r.noise = true;
+    r.seconds = 0.15f;
+    r.decay = 25;
+    EXPECT_EQ(shot->samples, audio::render(r, "shot")->samples);
+    ASSERT_EQ(lib.loadText(R"({ "shot": { "tone": 300, "seconds": 0.05 } })", "more.json", errors), 1);
+    EXPECT_FALSE(lib.rendered("shot")); // a new recipe replaces the rendered clip
+    EXPECT_EQ(lib.find("shot")->samples.size(), std::size_t(0.05 * audio::kSampleRate));
+}
+
 TEST_F(AudioTest, ListenerVolumeReachesTheBackendClamped) {
     auto& a = audio::Audio::of(engine);
     a.setListenerVolume(0.25f);
