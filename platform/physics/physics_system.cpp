@@ -156,6 +156,7 @@ void PhysicsSystem::makeOwnBody(Collider& c) {
     d.layer = o.layer();
     d.user = &c.owner_;
     c.body_ = world_.addBody(d);
+    c.syncedStamp_ = ~uint64_t(0);
     c.layer_ = o.layer();
     c.trigger_ = c.isTrigger;
     c.syncedPos_ = o.transform().position();
@@ -203,6 +204,7 @@ void PhysicsSystem::rebuild(Rigidbody& r) {
     r.useGravity_ = r.useGravity;
     r.isKinematic_ = r.isKinematic;
     r.layer_ = o.layer();
+    r.syncedStamp_ = ~uint64_t(0);
     r.writtenPos_ = d.position;
     r.writtenRot_ = d.rotation;
     r.dirty_ = false;
@@ -303,8 +305,12 @@ void PhysicsSystem::syncCharacter(CharacterController& c) {
 }
 
 void PhysicsSystem::syncPoses() {
+    // Only what moved since the last sync: the world stamp says so without computing any placement.
     for (Collider* c : colliders_) {
         if (!c->body_ || c->object().isStatic()) continue;
+        const uint64_t stamp = c->transform().worldStamp();
+        if (stamp == c->syncedStamp_) continue;
+        c->syncedStamp_ = stamp;
         if (auto* cc = engine::componentCast<CharacterController>(c)) {
             syncCharacter(*cc);
             continue;
@@ -320,6 +326,9 @@ void PhysicsSystem::syncPoses() {
     for (Rigidbody* r : bodies_) {
         if (!r->body_) continue;
         engine::Transform& t = r->transform();
+        const uint64_t stamp = t.worldStamp();
+        if (stamp == r->syncedStamp_) continue;
+        r->syncedStamp_ = stamp;
         Vec3 p = t.position();
         Quat q = t.rotation();
         // Kinematic bodies follow their transforms; a dynamic one only when game code moved it.
