@@ -47,6 +47,7 @@ public:
     SceneObject* child(std::string_view name) const;   // first direct child with that name
     SceneObject* find(std::string_view relPath) const; // descendant by "A/B" path
     std::string path() const;                          // "Root/Child/Grand"
+    void pathInto(std::string& out) const;             // the same into out, reusing its storage
     bool isChildOf(const SceneObject& ancestor) const; // ancestor is a parent, grandparent, ... (or itself)
 
     Scene* scene() const { return scene_; }                 // the scene that owns it

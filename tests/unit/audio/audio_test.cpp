@@ -73,6 +73,37 @@ TEST(AudioClips, RenderedOnFirstUseOnly) {
     EXPECT_EQ(lib.find("shot")->samples.size(), std::size_t(0.05 * audio::kSampleRate));
 }
 
+// The record keeps the newest plays up to its capacity, oldest first, and clearing starts it afresh.
+TEST(AudioRecord, KeepsTheNewestPlaysInOrder) {
+    auto clip = std::make_shared<audio::Clip>();
+    clip->name = "beep";
+    audio::NullBackend record(3);
+    const std::string objects[] = {"A", "B/C", "a fairly long path/of some object/deep in a level", "D", "E"};
+    for (const std::string& o : objects) {
+        audio::PlayRequest r;
+        r.clip = clip;
+        r.object = o;
+        record.play(r);
+    }
+    auto kept = record.since(0);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].object, objects[2]);
+    EXPECT_EQ(kept[1].object, "D");
+    EXPECT_EQ(kept[2].object, "E");
+    EXPECT_EQ(kept[2].seq, 5u);
+    EXPECT_EQ(kept[2].clip, "beep");
+    EXPECT_EQ(record.since(4).size(), 1u);
+    record.clear();
+    EXPECT_TRUE(record.since(0).empty());
+    audio::PlayRequest r;
+    r.object = "F";
+    record.play(r);
+    kept = record.since(0);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].object, "F");
+    EXPECT_EQ(kept[0].clip, "");
+}
+
 TEST_F(AudioTest, ListenerVolumeReachesTheBackendClamped) {
     auto& a = audio::Audio::of(engine);
     a.setListenerVolume(0.25f);
