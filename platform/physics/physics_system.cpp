@@ -319,7 +319,7 @@ void PhysicsSystem::syncPoses() {
         Vec3 p = t.position();
         Quat q = t.rotation();
         if (p == c->syncedPos_ && q == c->syncedRot_) continue;
-        world_.moveKinematic(c->body_, p, q);
+        world_.moveKinematicBeforeStep(c->body_, p, q);
         c->syncedPos_ = p;
         c->syncedRot_ = q;
     }
@@ -334,7 +334,7 @@ void PhysicsSystem::syncPoses() {
         // Kinematic bodies follow their transforms; a dynamic one only when game code moved it.
         if (p == r->writtenPos_ && q == r->writtenRot_) continue;
         if (r->isKinematic)
-            world_.moveKinematic(r->body_, p, q);
+            world_.moveKinematicBeforeStep(r->body_, p, q);
         else
             world_.setPose(r->body_, p, q);
         r->writtenPos_ = p;
@@ -392,6 +392,7 @@ void PhysicsSystem::run(engine::Engine& engine, engine::Engine::Phase phase) {
         dispatch();
         flush();
     }
+    world_.updateBounds(); // no step this frame (time scale 0): the moved bodies' bounds now
 }
 
 // ---------------------------------------------------------------- events

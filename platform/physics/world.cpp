@@ -160,6 +160,7 @@ struct World::Impl {
     std::vector<uint64_t> ignored; // sorted pair keys
     std::vector<uint64_t> pairsNow, pairsBefore;
     std::vector<uint64_t> triggerPairs; // touching trigger pairs found during this step
+    std::vector<BodyId> staleBounds;    // moved before a step, bounds not yet updated
     std::vector<ContactEvent> events;
     std::size_t liveCount = 0;
 
@@ -174,6 +175,7 @@ struct World::Impl {
         pairsNow.reserve(256);
         pairsBefore.reserve(256);
         triggerPairs.reserve(256);
+        staleBounds.reserve(256);
         events.reserve(64);
     }
 
@@ -471,6 +473,21 @@ void World::moveKinematic(BodyId id, Vec3 position, Quat rotation) {
     impl_->world.updateSingleAabb(b->rb.get());
 }
 
+void World::moveKinematicBeforeStep(BodyId id, Vec3 position, Quat rotation) {
+    BodySlot* b = impl_->get(id);
+    if (!b) return;
+    if (b->kind != BodyKind::Kinematic) return setPose(id, position, rotation);
+    b->rb->setWorldTransform(btTransform(bt(rotation), bt(position)));
+    // Kinematic bodies never sleep, so the step's own bounds update covers this one.
+    impl_->staleBounds.push_back(id);
+}
+
+void World::updateBounds() {
+    for (BodyId id : impl_->staleBounds)
+        if (BodySlot* b = impl_->get(id)) impl_->world.updateSingleAabb(b->rb.get());
+    impl_->staleBounds.clear();
+}
+
 Vec3 World::position(BodyId id) const {
     const BodySlot* b = impl_->get(id);
     return b ? gl(b->rb->getWorldTransform().getOrigin()) : Vec3(0.0f);
@@ -742,7 +759,8 @@ void World::step(float dt) {
         b.preVelocity = gl(b.rb->getLinearVelocity());
     }
     w.triggerPairs.clear();
-    w.world.stepSimulation(dt, 0, dt);
+    w.world.stepSimulation(dt, 0, dt); // updates the bounds of every awake body, the moved ones included
+    w.staleBounds.clear();
 
     // The pairs touching now: the trigger pairs the near callback found, then the solid ones. A new solid
     // pair needs a point at or inside the surface, or one the pair closed on during this step (the solver
