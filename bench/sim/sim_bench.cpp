@@ -95,6 +95,22 @@ int main(int argc, char** argv) {
         driver::installServices(engine, std::move(services));
         BenchHost host(engine);
         driver::Driver driver(host);
+        // The gameplay scene's load, first with an empty navmesh cache (one bake: the level switched on),
+        // then restored from the cache; each is the staged load through the driver, frames included.
+        {
+            std::string error;
+            Globals::currentLevelNumber = first;
+            for (const char* what : {"gameplay load, navmesh baked   ", "gameplay load, navmesh restored"}) {
+                const auto t0 = std::chrono::steady_clock::now();
+                if (!driver.openScene("Gameplay", error)) {
+                    std::fprintf(stderr, "bench_sim: %s\n", error.c_str());
+                    return 1;
+                }
+                const double ms = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3;
+                std::printf("%s %8.1f ms (target: <= 200 ms baked, <= 30 ms restored)\n", what, ms);
+            }
+            std::printf("\n");
+        }
         std::printf("%-6s %-4s %10s %10s %10s %12s\n", "level", "rep", "game s", "wall s", "game/wall",
                     "us/frame");
         // One unmeasured round first: it bakes the navmeshes into the cache and warms everything up.
