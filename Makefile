@@ -22,8 +22,9 @@ configure: $(DEPS_STAMP)
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The desktop window when a display exists, the headless demo otherwise.
-run: build
+# The desktop window when a display exists, the headless demo otherwise; builds only the two programs.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target strikepoint strikepoint-sim
 	@scripts/run-game $(BUILD_DIR)
 
 test: build

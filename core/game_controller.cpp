@@ -12,6 +12,7 @@
 #include "core/moble_input_controller.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
 #include "missions/hostage_level_controller.h"
 #include "missions/plant_bomb.h"
 #include "missions/planted_bomb_behaviour.h"
@@ -19,6 +20,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_manager.h"
 #include "platform/engine/scene_object.h"
 #include "platform/input/raw_input.h"
 #include "platform/kit/input_state.h"
@@ -29,6 +31,8 @@
 #include "ui/ui_controller.h"
 
 namespace {
+
+constexpr const char* kMainMenuScene = "MainMenu";
 
 // Clamps a - b to 0..100 without overflowing on extreme damage values.
 int32_t clampedSubtract(int32_t value, int32_t amount) {
@@ -64,8 +68,10 @@ void GameController::awake() {
         levelObj->setActive(true); // its level controller derives the tasks now
         level = levelObj->getComponent<LevelController>();
     } else {
+        // An empty world with no briefing would leave the player stuck: back to the menus.
         engine().log().error("Gameplay: no level object for level " +
-                             std::to_string(Globals::currentLevelNumber));
+                             std::to_string(Globals::currentLevelNumber) + "; back to the main menu");
+        engine::SceneManager::install(engine()).loadSceneAsync(kMainMenuScene);
     }
     if (level) {
         level->gc = this;
@@ -159,6 +165,7 @@ void GameController::onFireBtnDown() {
         if (ui) ui->updateGrenadeCounter(grenadeCount);
     }
     isGrenadeSelected = false;
+    if (ui) ui->showArmedThrowable(0);
     if (input) input->deselectGrenade();
     // Selecting the gun in hand with no off-hand flags completes the throw and brings the gun back.
     if (playerWeapons) playerWeapons->selectWeapon(playerWeapons->currentSlot, false, false);
@@ -179,6 +186,7 @@ void GameController::showRounds() {
     if (slot < 1 || slot > static_cast<int>(weapons.size())) return;
     const auto& w = weapons[static_cast<std::size_t>(slot - 1)];
     if (!w) return;
+    ui->setAmmoShown(slot != playerWeapons->knifeSlot); // a knife has no rounds to count
     ui->updateAmmoInfo(w->roundsLeft(), w->reloadAmount());
 }
 
@@ -191,9 +199,11 @@ void GameController::hitEnemy(int damage, engine::Ref<engine::SceneObject> enemy
         if (ui && ui->headShotEffect) ui->headShotEffect->setActive(true);
         headShots += 1;
     }
-    if (enemyObj)
-        if (auto* enemy = enemyObj->getComponentInParent<EnemyBase>())
-            enemy->takeHit(damage, enemyObj, direction);
+    if (!enemyObj) return;
+    if (auto* enemy = enemyObj->getComponentInParent<EnemyBase>())
+        enemy->takeHit(damage, enemyObj, direction);
+    else if (auto* older = enemyObj->getComponentInParent<EnemyController>())
+        older->takeHit(damage, enemyObj, direction); // the older scripted enemy is hit the same way
 }
 
 void GameController::AddHeadShot() {
@@ -275,8 +285,6 @@ void GameController::showBombBtn() {
     if (ui) ui->showBombBtn();
 }
 
-void GameController::hitPipe() {}
-
 void registerGameController() {
     engine::registerType<GameController>("GameController")
         .field("weapons", &GameController::weapons)
@@ -352,5 +360,8 @@ void registerGameController() {
         .op("fadeOutMusic", &GameController::fadeOutMusic)
         .op("enablePlantBomb", &GameController::enablePlantBomb)
         .op("showBombBtn", &GameController::showBombBtn)
-        .op("hitPipe", &GameController::hitPipe);
+        .op("takePlayerInput", &GameController::takePlayerInput)
+        .op("hitPipe", &GameController::hitPipe)
+        .op("setHostageLevelCompleted", &GameController::setHostageLevelCompleted)
+        .op("hostagesBurnt", &GameController::hostagesBurnt);
 }

@@ -4,7 +4,7 @@
 //
 // Sources: game_controller.cpp (set-up, mission flow, combat, outcome, bomb-button forwards),
 //          game_controller_equipment.cpp (weapons, throwables, shield, medical kit, hint, pause, rewards,
-//          music).
+//          music), game_controller_hostages.cpp (the hostage level's pipe and endings).
 #pragma once
 
 #include <cstdint>
@@ -127,8 +127,11 @@ public:
     // Bomb button forwards (the level's bomb zone and pick-up call them).
     void enablePlantBomb();
     void showBombBtn();
-    // The player shot a pipe on a hostage level; the hostage flow takes it from here.
-    void hitPipe();
+    // Hostage level (game_controller_hostages.cpp).
+    void takePlayerInput();          // the player stops and the HUD hides while the fire starts
+    void hitPipe();                  // the pipe was shot: once the bottle flew, the rescue starts
+    void setHostageLevelCompleted(); // hostages saved: the hostage-complete screen, no Dollars
+    void hostagesBurnt();            // the countdown ran out: game over
 
     // The mission was completed; from then on outcome decisions and player damage are ignored.
     bool missionCompleted() const { return missionCompleted_; }

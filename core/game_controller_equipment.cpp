@@ -87,6 +87,7 @@ void GameController::selectBomb(int index) {
     if ((index == 2 && flashCount <= 0) || (index == 1 && grenadeCount <= 0)) return;
     isGrenadeSelected = true;
     Globals::isFlashSelected = index == 2;
+    if (ui) ui->showArmedThrowable(index);
     if (playerWeapons) {
         playerWeapons->setThrowable(index - 1);
         if (playerWeapons->input) playerWeapons->input->grenadeHold = true; // the kit raises it; fire throws
@@ -151,6 +152,7 @@ void GameController::GetMedicalKit() {
         ui->updateHealth(100);
         ui->mediVal = kits;
         setLabel(ui->mediCount, kits);
+        ui->showStock(ui->medKitBtn.get(), kits);
     }
     store.setInt(keys::Medical, kits);
 }

@@ -8,9 +8,11 @@
 
 #include "core/game_controller.h"
 #include "core/game_prefs.h"
+#include "platform/render/overlays.h"
 #include "core/globals.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
 #include "enemies/zone_damage_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -66,6 +68,12 @@ bool GameKitHooks::playerShielded(const kit::PlayerBody& body) {
 }
 
 void GameKitHooks::playerDamaged(kit::PlayerBody& body, const kit::PlayerDamage& damage) {
+    // One truth for health, the game's: the shield and the game's clamping decide what a hit took, and
+    // the low-health offer and the medical kit read the kit's figure.
+    if (gc_) {
+        body.hitPoints = static_cast<float>(gc_->playerHP);
+        body.refreshHealthText();
+    }
     if (!body.isLowHealth() || !AdsManager::Instance || !body.lowHealthPopUp) return;
     AdsManager::Instance->ShowPopUp("LowHealthPopUp", "Refill Health", "Watch Video", " Continue",
                                     "Watch video to regain your health!!", engine::AssetRef{});
@@ -86,6 +94,8 @@ void GameKitHooks::weaponHit(const kit::WeaponHit& hit) {
     const engine::Vec3 from = hit.weapon ? hit.weapon->transform().position() : hit.point;
     engine::SceneObject* shooter = hit.weapon ? &hit.weapon->object() : nullptr;
 
+    if (isOneOf(tag, {"EnemyHead", "EnemyBody", "Legs", "Body", "Head"}))
+        render::Overlays::of(struck.engine()).markHit(struck.engine()); // the client's hit marker
     if (isOneOf(tag, {"EnemyHead", "EnemyBody"}) && gc_) gc_->hitEnemy(hit.damage, &struck, hit.direction);
     if (isOneOf(tag, {"Legs", "Body"}))
         if (auto* relay = struck.getComponent<ZoneDamageManager>())
@@ -121,14 +131,22 @@ bool GameKitHooks::explosionEffect(const kit::Explosion& e) {
 void GameKitHooks::explosionHit(const kit::Explosion& e, physics::Collider& collider) {
     engine::SceneObject& struck = collider.object();
     if (struck.name() == "Body" && struck.parent() && struck.parent()->parent()) {
-        if (auto* enemy = struck.parent()->parent()->getComponent<EnemyBase>()) {
+        engine::SceneObject& owner = *struck.parent()->parent();
+        if (auto* enemy = owner.getComponent<EnemyBase>()) {
             if (Globals::isFlashSelected)
                 enemy->hitByFlash(e.centre);
             else
                 enemy->hitByGrenade(e.damage, e.centre);
+        } else if (auto* older = owner.getComponent<EnemyController>()) {
+            if (Globals::isFlashSelected)
+                older->hitByFlash(e.centre);
+            else
+                older->hitByGrenade(e.damage, e.centre);
         }
     }
-    if (isOneOf(struck.tag(), {"Legs", "Body", "Head"})) {
+    // Flash-bangs blind, they do not wound: a blast without damage never reaches the zones (the head
+    // zone would deal its own damage).
+    if (e.damage > 0 && !e.flashBang && isOneOf(struck.tag(), {"Legs", "Body", "Head"})) {
         if (auto* relay = struck.getComponent<ZoneDamageManager>()) {
             engine::Vec3 dir = struck.transform().position() - e.centre;
             const float len = glm::length(dir);

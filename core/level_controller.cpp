@@ -92,6 +92,7 @@ int LevelController::GetGunId() {
 void LevelController::playerEnterInRange(engine::Ref<engine::SceneObject> player) {
     allEnemiesActive = true;
     if (activationTrigger) activationTrigger->setActive(false);
+    wakeScriptedEnemies(object(), player);
 }
 
 void LevelController::activateCertainEnemies(
@@ -115,7 +116,7 @@ void LevelController::EnemyKilled(engine::Ref<engine::SceneObject> enemy, std::s
             currentScenerioCount += 1;
             TaskCompleted("TotalEnemies");
         }
-        if (isHeadShotKill) headShotUpdate(hitAtBodyPartName);
+        if (isHeadShotKill) headShotUpdate(hitAtBodyPartName, isDieWithGrenade);
         if (isSpecialGunKill) specialGunUpdate(playerGunName);
         if (isKillWithGrenade && isDieWithGrenade) grenadeUpdate();
     }
@@ -127,8 +128,9 @@ void LevelController::EnemyKilled(engine::Ref<engine::SceneObject> enemy, std::s
 // Terrorists and scripted enemies report through this one; their deaths count toward no task.
 void LevelController::EnemyKilled(engine::Ref<engine::SceneObject> enemy) {}
 
-void LevelController::headShotUpdate(const std::string& hitAtBodyPartName) {
-    if (hitAtBodyPartName == "Head" && !playerHoldsKnife(engine())) {
+void LevelController::headShotUpdate(const std::string& hitAtBodyPartName, bool byGrenade) {
+    // A blast that reached the head zone is no head shot, nor is the knife.
+    if (hitAtBodyPartName == "Head" && !byGrenade && !playerHoldsKnife(engine())) {
         KilledByHeadShots += 1;
         engine().log().info("Killed bt head shot");
     }

@@ -101,7 +101,7 @@ public:
     bool GrenadeTaskComplete();
 
 private:
-    void headShotUpdate(const std::string& hitAtBodyPartName);
+    void headShotUpdate(const std::string& hitAtBodyPartName, bool byGrenade = false);
     void specialGunUpdate(int playerGunName);
     void grenadeUpdate();
     void refreshTaskPanel();

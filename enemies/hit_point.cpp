@@ -1,6 +1,10 @@
 #include "enemies/hit_point.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+
+#include <glm/common.hpp>
 
 #include "core/game_controller.h"
 #include "core/game_kit_hooks.h"
@@ -9,11 +13,13 @@
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/scene_object.h"
+#include "platform/engine/transform.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 
 void HitPoint::ApplyDamage(float weaponDamage, bool isGrenade) {
     if (isBombDie) return;
+    if (isGrenade && !(weaponDamage > 0)) return; // a blast that carries no damage wounds no zone
     if (object().compareTag("Head")) {
         // The weapon routine hands a head hit 100; the head zone decides what a head shot is worth.
         _Parent->getDamage(Damage, &object(), isGrenade);
@@ -67,12 +73,25 @@ void HitPoint::onEnable() {
     }
 }
 
+void HitPoint::alertNeighbours() {
+    auto* sphere = object().getComponent<physics::SphereCollider>();
+    if (!sphere || !sphere->enabled()) return;
+    const engine::Vec3 scale = glm::abs(transform().lossyScale());
+    const float radius = std::abs(sphere->radius) * std::max({scale.x, scale.y, scale.z});
+    inside_.clear();
+    physics::overlapSphere(engine(), transform().transformPoint(sphere->center), radius, physics::kAllLayers,
+                           inside_, true);
+    // What is already inside the sphere is met as if it had just entered.
+    for (physics::Collider* c : inside_)
+        if (&c->object() != &object()) onTriggerEnter(*c);
+}
+
 void HitPoint::onTriggerEnter(physics::Collider& other) {
     // Without the owner's permission any entry arms alerting too (see armWithSphere).
     if (!canAllowAlert) canAlertOthers = true;
     engine::SceneObject& o = other.object();
     if (canDetectPlayer && o.compareTag("Player")) {
-        if (_Parent) _Parent->CanAlert(true);
+        if (_Parent && !_Parent->statusAlert()) _Parent->CanAlert(true);
         return;
     }
     if (!_Parent || !_Parent->statusAlert() || !canAlertOthers || !o.compareTag("NPC")) return;

@@ -3,6 +3,8 @@
 // its neighbours.
 #pragma once
 
+#include <vector>
+
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
 
@@ -25,12 +27,17 @@ public:
     // alerting setting.
     void doDetect(float radius, bool value, bool alertOthers);
     void alertOthers(bool value);
+    // An owner just alerted: neighbours already inside the detector sphere hear it now (the sphere
+    // itself reports each entry once per stay).
+    void alertNeighbours();
 
     void onEnable() override;
     void onTriggerEnter(physics::Collider& other) override;
 
 private:
     void armWithSphere();
+
+    std::vector<physics::Collider*> inside_; // scratch for alertNeighbours
 };
 
 void registerHitPoint();

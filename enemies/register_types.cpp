@@ -2,6 +2,15 @@
 
 #include "enemies/bullet_normal.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
+#include "enemies/enemy_gun_muzzel_controller.h"
+#include "enemies/enemy_hider.h"
+#include "enemies/enemy_movement_controller.h"
+#include "enemies/enemy_runner.h"
+#include "enemies/enemy_running_controller.h"
+#include "enemies/enemy_stationary.h"
+#include "enemies/enemy_strafer.h"
+#include "enemies/enemy_take_position_controller.h"
 #include "enemies/gun_rotationcontroller.h"
 #include "enemies/hit_point.h"
 #include "enemies/ragdol_settings.h"
@@ -13,6 +22,15 @@
 
 void registerEnemyTypes() {
     registerEnemyBase();
+    registerEnemyStationary();
+    registerEnemyStrafer();
+    registerEnemyRunner();
+    registerEnemyHider();
+    registerEnemyGunMuzzelController();
+    registerEnemyController();
+    registerEnemyMovementController();
+    registerEnemyRunningController();
+    registerEnemyTakePositionController();
     registerTerroristController();
     registerZoneDamageManager();
     registerHitPoint();

@@ -29,6 +29,9 @@ namespace {
 
 constexpr float kShotRange = 200.0f;
 constexpr float kArrived = 0.2f;
+// A standing chaser asks for a new path only once the player has moved this far from its destination:
+// a new request every frame keeps the path pending for good, and a pending path has no length.
+constexpr float kRetarget = 0.5f;
 // Frame times summed in float can fall a hair short of an exact multiple of the fire rate; a shot due
 // on that frame would slip to the next one and the rate would drift.
 constexpr float kTimerSlack = 1e-4f;
@@ -73,18 +76,16 @@ void ShipEnemy::start() {
 // ---------------------------------------------------------------- alerting
 
 void ShipEnemy::CanAlert(bool value) {
+    // Already alerted: no second shout, and the neighbours have been told.
+    if (value && Alerted) return;
     Alerted = value;
     if (animator_) {
         animator_->setBool("Alerted", value);
         if (Detector) {
-            if (auto* hp = Detector->getComponent<HitPoint>()) hp->alertOthers(canAlertOther);
             if (auto* rb = Detector->getComponent<physics::Rigidbody>()) rb->isKinematic = false;
-            // Everything already inside the sphere must enter again, so that neighbours standing in it
-            // hear the alert: a fresh body for the trigger gives fresh enter events.
-            if (auto* sphere = Detector->getComponent<physics::SphereCollider>();
-                sphere && sphere->enabled()) {
-                sphere->setEnabled(false);
-                sphere->setEnabled(true);
+            if (auto* hp = Detector->getComponent<HitPoint>()) {
+                hp->alertOthers(canAlertOther);
+                if (value) hp->alertNeighbours();
             }
         }
     }
@@ -246,7 +247,9 @@ void ShipEnemy::update() {
         Muzzle->setActive(false);
         muzzleShown_ = false;
     }
-    if (BasicBehavior == Movement::WALKER)
+    if (CurrentWaypoints.empty())
+        unroutedUpdate();
+    else if (BasicBehavior == Movement::WALKER)
         walkerUpdate();
     else
         standingUpdate();
@@ -347,13 +350,31 @@ void ShipEnemy::standingUpdate() {
         return;
     }
     const engine::Vec3 playerPos = PlayerTaregt->transform().position();
-    if (agent_->destination() != playerPos) agent_->setDestination(playerPos);
-    if (!(agent_->remainingDistance() < FireDistance)) {
+    if (glm::distance(agent_->destination(), playerPos) > kRetarget) agent_->setDestination(playerPos);
+    float distance = agent_->remainingDistance();
+    if (agent_->pathPending() || std::isinf(distance)) distance = glm::distance(transform().position(), playerPos);
+    if (!(distance < FireDistance)) {
         run();
         return;
     }
     fire();
     engine().log().info("Do Fire 3");
+    lookAtPlayer();
+}
+
+void ShipEnemy::unroutedUpdate() {
+    // No patrol points: calm it stands at ease; alerted, a chaser chases and any other fights from where
+    // it stands.
+    if (!Alerted) {
+        idle();
+        return;
+    }
+    if (AlertMotions == AlertBehaviour::FOLLOWER) {
+        standingUpdate();
+        return;
+    }
+    if (!findPlayer()) return;
+    fire();
     lookAtPlayer();
 }
 

@@ -131,6 +131,7 @@ private:
     void shoot();
     void walkerUpdate();
     void standingUpdate();
+    void unroutedUpdate(); // a soldier without waypoints
     bool findPlayer();
     void playRandom(const std::vector<engine::AssetRef>& clips);
     void die(bool isGrenadeDie);

@@ -4,10 +4,12 @@
 #include "ui/loading.h"
 #include "ui/show_level_tasks_in_ui.h"
 #include "ui/ui_controller.h"
+#include "ui/ui_element_animation_controller.h"
 
 void registerUiTypes() {
     registerUIController();
     registerLevelTaskUIHandler();
     registerShowLevelTasksInUI();
     registerLoading();
+    registerUIElementAnimationController();
 }

@@ -13,6 +13,7 @@
 #include "missions/plant_bomb.h"
 #include "missions/player_trigger_controller.h"
 #include "missions/timer_controller.h"
+#include "platform/ui/canvas.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/json.h"
 #include "platform/engine/registry.h"
@@ -53,6 +54,7 @@ void UIController::onEnable() {
     setNumber(shieldCount, shieldVal);
     mediVal = store.getInt(keys::Medical, 0);
     setNumber(mediCount, mediVal);
+    showStock(medKitBtn.get(), mediVal);
 
     isContinueGame = false;
 
@@ -90,9 +92,35 @@ void UIController::UpdateShieldValue(int val) {
 }
 void UIController::updateGrenadeCounter(int val) {
     setNumber(grenadeCountText, val);
+    showStock(grenadeBtn.get(), val);
 }
 void UIController::updateFlashCounter(int val) {
     setNumber(flashbangCountText, val);
+    showStock(flashbangBtn.get(), val);
+}
+
+void UIController::showArmedThrowable(int kind) {
+    ui::Image* counters[2] = {grenadeCounter.get(), flashCounter.get()};
+    for (int i = 0; i < 2; ++i) {
+        ui::Image* image = counters[i];
+        if (!image) continue;
+        if (!counterColourKept_[i]) {
+            counterColour_[i] = image->color;
+            counterColourKept_[i] = true;
+        }
+        image->color = kind == i + 1 ? engine::Color{0.78f, 0.52f, 0.12f, 0.95f} : counterColour_[i];
+    }
+}
+
+void UIController::setAmmoShown(bool shown) {
+    setShown(ammoPanel, shown);
+}
+
+void UIController::showStock(engine::SceneObject* button, int count) {
+    if (!button) return;
+    auto* group = button->getComponent<ui::CanvasGroup>();
+    if (!group) group = &button->addComponent<ui::CanvasGroup>();
+    group->alpha = count > 0 ? 1.0f : 0.4f; // still pressable: an empty kit button opens the store
 }
 
 void UIController::showGrenadeBtns() {
@@ -248,7 +276,8 @@ void UIController::showHintDetails(std::string hintText) {
 void UIController::showPauseMenu() {
     setShown(hudParent, false);
     setShown(joystickParent, false);
-    if (sensitivityslider) sensitivityslider->setValue(storeOf(engine()).getFloat(keys::Sensitivity, 0.5f));
+    if (sensitivityslider)
+        sensitivityslider->setValueWithoutNotify(storeOf(engine()).getFloat(keys::Sensitivity, 0.5f));
     setUpSound();
     setShown(pauseMenuParent, true);
 }
@@ -260,7 +289,10 @@ void UIController::hidePauseMenu() {
 }
 
 void UIController::SetSliderValue() {
-    if (sensitivityslider) sensitivityslider->setValue(storeOf(engine()).getFloat(keys::MySliderValue, 0.5f));
+    // Showing the stored value is no change by the player: the slider handler would overwrite
+    // "Sensitivity" with the slider key.
+    if (sensitivityslider)
+        sensitivityslider->setValueWithoutNotify(storeOf(engine()).getFloat(keys::MySliderValue, 0.5f));
 }
 
 void UIController::setUpSound() {
@@ -355,6 +387,10 @@ void registerUIController() {
         .field("shieldCount", &UIController::shieldCount)
         .field("shieldVal", &UIController::shieldVal)
         .field("mediCount", &UIController::mediCount)
+        .field("medKitBtn", &UIController::medKitBtn)
+        .field("ammoPanel", &UIController::ammoPanel)
+        .field("grenadeCounter", &UIController::grenadeCounter)
+        .field("flashCounter", &UIController::flashCounter)
         .field("mediVal", &UIController::mediVal)
         .field("mediStore", &UIController::mediStore)
         .field("newBombButton", &UIController::newBombButton)
@@ -366,6 +402,7 @@ void registerUIController() {
         .field("fadeOut", &UIController::fadeOut)
         .field("bombTrigger", &UIController::bombTrigger)
         .field("isContinueGame", &UIController::isContinueGame)
+        .field("gameOverShown", &UIController::gameOverShown)
         // Flow screens.
         .op("showLevelStartDetails", &UIController::showLevelStartDetails)
         .op("showHud", &UIController::showHud)

@@ -107,6 +107,14 @@ public:
     engine::Ref<engine::SceneObject> fadeOut;       // second half of the fade (same root)
     engine::Ref<engine::SceneObject> bombTrigger;   // bomb trigger the player stands in (run time)
     bool isContinueGame = false;                    // the player continued by video
+    bool gameOverShown = false;                     // this failure's game-over screen is up (once per failure)
+    engine::Ref<engine::SceneObject> medKitBtn;     // medical-kit button: looks switched off while none is left
+    engine::Ref<engine::SceneObject> ammoPanel;     // ammunition panel: away while the knife is in hand
+    engine::Ref<ui::Image> grenadeCounter;          // grenade counter's panel: lit while a grenade is armed
+    engine::Ref<ui::Image> flashCounter;            // flash-bang counter's panel: lit while one is armed
+
+    engine::Color counterColour_[2]{};  // the throwable counters' panels as authored
+    bool counterColourKept_[2]{};       // counterColour_ holds them
 
     // Seconds of the bomb-in-hands switch (3.85 s in all).
     static constexpr double kFadeStartDelay = 0.1;
@@ -138,6 +146,11 @@ public:
     virtual void updateHealth(int health);
     virtual void UpdateShieldValue(int val);
     virtual void updateGrenadeCounter(int val);
+    // Presentation only: the armed throwable's counter lights up (0 none, 1 grenade, 2 flash-bang),
+    // the ammunition panel goes while the knife is in hand, empty stock buttons look switched off.
+    virtual void showArmedThrowable(int kind);
+    virtual void setAmmoShown(bool shown);
+    virtual void showStock(engine::SceneObject* button, int count);
     virtual void updateFlashCounter(int val);
     virtual void showGrenadeBtns();
     virtual void hideGrenadeBtns();

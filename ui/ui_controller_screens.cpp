@@ -196,6 +196,9 @@ void UIController::doubleReward() {
 // ---- Game over and continue ----
 
 void UIController::showGameOver() {
+    // One failure is counted and reported once, however many paths ask for its screen.
+    if (gameOverShown) return;
+    gameOverShown = true;
     engine().time().timeScale = 0;
     setShown(hudParent, false);
     setShown(joystickParent, false);
@@ -239,13 +242,21 @@ void UIController::WatchVideoCallBack(RewardVideoResults result, RewardType type
         o->transform().setPosition(engine::Vec3(0.0f));
         o->transform().setRotation(engine::Quat(1.0f, 0.0f, 0.0f, 0.0f));
     }
-    if (smoothMouseLook) smoothMouseLook->setEnabled(true);
+    // The look keeps its own yaw and pitch: reset them with the body, or the first drag swings the view
+    // back to where the player fell.
+    kit::LookController* look = smoothMouseLook.get();
+    if (!look && gc->fpsPlayer) look = gc->fpsPlayer->getComponentInChildren<kit::LookController>();
+    if (look) {
+        look->resetView();
+        look->setEnabled(true);
+    }
     if (level) gc->SetInitialGun(level->GetGunId());
     if (gc->playerWeapons) gc->playerWeapons->selectWeapon(1, false);
 
     setShown(joystickParent, true);
     setShown(hudParent, true);
     isContinueGame = true;
+    gameOverShown = false;
     gc->isGameover = false;
 }
 

@@ -126,7 +126,7 @@ void key(Session& s, const Args& a, json::Value&) {
     if (!k)
         throw Fail("key: unknown key \"" + name +
                    "\" (letters, digits, space, escape, return, tab, arrows, f1-f12, ...)");
-    input::RawInput::of(s.engine).setKey(*k, down);
+    if (!s.host.key(*k, down)) input::RawInput::of(s.engine).setKey(*k, down);
 #else
     unavailable(a);
 #endif

@@ -235,8 +235,40 @@ void find(Session& s, const Args& a, json::Value& answer) {
     answer.set("objects", objects);
 }
 
+// An object's transform through get/set: world position, world rotation in degrees, local scale.
+constexpr std::string_view kTransformFields = "position, rotation, scale";
+
+json::Value transformField(const SceneObject& o, std::string_view cmd, std::string_view field) {
+    const engine::Transform& t = o.transform();
+    if (field == "position") return vec3(t.position());
+    if (field == "rotation") return vec3(t.eulerAngles());
+    if (field == "scale") return vec3(t.localScale());
+    throw Fail(std::string(cmd) + ": Transform has no field '" + std::string(field) + "' (it has " +
+               std::string(kTransformFields) + ")");
+}
+
+void setTransformField(SceneObject& o, std::string_view field, const json::Value& value) {
+    (void)transformField(o, "set", field); // the field's name first
+    engine::Vec3 v{0, 0, 0};
+    bool ok = value.isArray() && value.size() == 3;
+    for (std::size_t i = 0; ok && i < 3; ++i) {
+        const json::Value& n = value.items()[i];
+        ok = n.isNumber() && std::isfinite(n.asDouble()) && std::abs(n.asDouble()) <= 1e7;
+        if (ok) v[static_cast<int>(i)] = static_cast<float>(n.asDouble());
+    }
+    if (!ok) throw Fail("set: Transform." + std::string(field) + ": expected [x, y, z] of finite numbers, got " + quoted(value));
+    engine::Transform& t = o.transform();
+    if (field == "position") t.setPosition(v);
+    else if (field == "rotation") t.setEulerAngles(v);
+    else t.setLocalScale(v);
+}
+
 void get(Session& s, const Args& a, json::Value& answer) {
     SceneObject& o = objectArg(s, a);
+    if (a.string("component") == "Transform") {
+        answer.set("value", transformField(o, "get", a.string("field")));
+        return;
+    }
     Component& c = componentArg(a, o);
     std::string error;
     std::optional<json::Value> v = engine::getField(c, a.string("field"), error);
@@ -246,10 +278,15 @@ void get(Session& s, const Args& a, json::Value& answer) {
 
 void set(Session& s, const Args& a, json::Value& answer) {
     SceneObject& o = objectArg(s, a);
-    Component& c = componentArg(a, o);
     const std::string field = a.string("field");
     if (!a.present("value")) a.fail("value", "is missing");
     const json::Value& value = *a.request().find("value"); // null is a value here: it clears a ref
+    if (a.string("component") == "Transform") {
+        setTransformField(o, field, value);
+        answer.set("value", transformField(o, "set", field));
+        return;
+    }
+    Component& c = componentArg(a, o);
     std::string error;
     if (!engine::setField(c, field, value, error)) throw Fail("set: " + error);
     answer.set("value", engine::getField(c, field));

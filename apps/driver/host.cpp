@@ -66,6 +66,10 @@ bool Host::screenshot(const std::filesystem::path&, std::string& error) {
     return false;
 }
 
+bool Host::key(input::Key, bool) {
+    return false;
+}
+
 bool Host::setAutoplay(bool, std::string& error) {
     error = "not available in " + std::string(appName()) + " (the simulator has the bot)";
     return false;

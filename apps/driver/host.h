@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace input {
+enum class Key;
+}
+
 namespace engine {
 class Engine;
 struct AsyncOperation;
@@ -33,6 +37,10 @@ public:
 
     // Writes a picture of the screen; the simulator draws nothing and refuses.
     virtual bool screenshot(const std::filesystem::path& file, std::string& error);
+
+    // A key from the driver, taken as the app takes a real key (the client's layouts and key map); false
+    // when the app has no key map of its own and the driver sets the raw key itself.
+    virtual bool key(input::Key k, bool down);
 
     // The autoplay bot takes the player's controls (on) or gives them back (off); an app without the bot
     // refuses with the reason.

@@ -34,7 +34,10 @@ enum class EventType {
 };
 
 enum class PadAxis { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight, Count };
-enum class PadButton { A, B, X, Y, Back, Start, LeftShoulder, RightShoulder, LeftStick, RightStick, Count };
+enum class PadButton {
+    A, B, X, Y, Back, Start, LeftShoulder, RightShoulder, LeftStick, RightStick, DPadUp, DPadDown, DPadLeft, DPadRight,
+    Count
+};
 
 struct Event {
     EventType type = EventType::Quit;
@@ -73,8 +76,11 @@ public:
     virtual void sleep(double seconds) = 0;               // gives the time back to the system
     virtual bool glES() const = 0;                        // the context is OpenGL ES (shader prefix)
     virtual std::string describe() const = 0;             // video driver and GL renderer, for the log
-    // The speakers, or a silent device when there is no sound card; nullptr only if neither opens.
-    virtual std::unique_ptr<audio::Backend> openAudio(std::string& error) = 0;
+    // The speakers, or a silent device when there is no sound card (silent set); nullptr only if
+    // neither opens.
+    virtual std::unique_ptr<audio::Backend> openAudio(std::string& error, bool& silent) = 0;
+    // Hides the pointer and reports only its motion (mouse look), or gives it back.
+    virtual void setPointerCaptured(bool on) { (void)on; }
 };
 
 std::unique_ptr<Backend> makeSdlBackend();

@@ -17,6 +17,7 @@
 #include "platform/render/overlays.h"
 #include "platform/render/screen.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/rect.h"
 
 #if SP_HAVE_ADS
 #include "platform/ads/ads_service.h"
@@ -34,6 +35,10 @@ Client::Client(Backend& backend, engine::Engine& engine, const Options& options,
     : backend_(backend), engine_(engine), options_(options), input_(std::move(buttons)), batch_(&font_) {
     events_.reserve(64);
     drawList_.reserve(256);
+    if (options.touchLayout) {
+        input_.setLayout(Layout::Touch);
+        (void)input_.layoutChanged(); // chosen on the command line: no notice
+    }
     history_.reserve(100000);
 }
 
@@ -42,6 +47,14 @@ Client::~Client() = default;
 bool Client::setAutoplay(bool on, std::string&) {
     if (!bot_) bot_ = std::make_unique<bot::Bot>(engine_);
     bot_->setEnabled(on);
+    return true;
+}
+
+bool Client::key(input::Key k, bool down) {
+    Event e;
+    e.type = down ? EventType::KeyDown : EventType::KeyUp;
+    e.key = k;
+    input_.handle(e); // applied with the next frame's input, as a key from the window would be
     return true;
 }
 
@@ -99,6 +112,11 @@ void Client::frame(double dt) {
     screen.height = std::max(1, size.height);
 
     input_.apply(engine_, static_cast<float>(dt));
+    if (input_.pointerCaptured() != captured_) {
+        captured_ = input_.pointerCaptured();
+        backend_.setPointerCaptured(captured_);
+    }
+    if (input_.layoutChanged()) layoutNoticeUntil_ = backend_.seconds() + kLayoutNoticeSeconds;
     engine_.frame(dt);
     draw(size);
     ++frames_;
@@ -123,10 +141,13 @@ void Client::frame(double dt) {
 void Client::draw(Size size) {
     renderer_.drawScene(engine_, size);
     batch_.clear();
-    renderer_.addSceneOverlays(engine_, size, batch_);
+    // Off play (briefing, pause, outcomes) the screen belongs to the panel: no bars or arrows over it.
+    if (input_.inPlay(engine_)) renderer_.addSceneOverlays(engine_, size, batch_);
     drawList_.clear();
     ui::EventSystem::of(engine_).collectDrawList(drawList_);
+    dropTouchOnly(drawList_);
     batch_.addDrawList(drawList_);
+    if (engine::SceneObject* focus = input_.focus()) addFocusFrame(*focus, size);
     const render::Overlays& fx = render::Overlays::of(engine_);
     if (fx.whiteOut > 0) {
         engine::Color c = fx.whiteOutColor;
@@ -135,6 +156,7 @@ void Client::draw(Size size) {
     }
     if (advertShown()) addAdvert(size);
     if (overlay_) addFrameOverlay(size);
+    if (backend_.seconds() < layoutNoticeUntil_) addLayoutNotice(size);
     renderer_.drawBatch(batch_, size);
 }
 
@@ -167,6 +189,47 @@ void Client::addAdvert(Size size) {
 #endif
 }
 
+void Client::dropTouchOnly(std::vector<ui::DrawItem>& list) const {
+    // The list is depth first: a hidden element takes every deeper item after it along.
+    std::size_t out = 0;
+    int skipBelow = -1;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const ui::DrawItem& item = list[i];
+        if (skipBelow >= 0) {
+            if (item.depth > skipBelow) continue;
+            skipBelow = -1;
+        }
+        if (item.object && input_.touchOnly(*item.object)) {
+            skipBelow = item.depth;
+            continue;
+        }
+        list[out++] = item;
+    }
+    list.resize(out);
+}
+
+void Client::addFocusFrame(engine::SceneObject& focus, Size size) {
+    // The gamepad's focus: a bright frame just outside the button.
+    const auto* rect = focus.getComponent<ui::Rect>();
+    if (!rect || !focus.activeInHierarchy()) return;
+    const float k = static_cast<float>(size.height) / 1080.0f, t = 6 * k;
+    const ui::Box b = rect->screenBox();
+    const engine::Color c{1.0f, 0.85f, 0.2f, 1.0f};
+    batch_.rect({{b.min.x - t, b.max.y}, {b.max.x + t, b.max.y + t}}, c);
+    batch_.rect({{b.min.x - t, b.min.y - t}, {b.max.x + t, b.min.y}}, c);
+    batch_.rect({{b.min.x - t, b.min.y}, {b.min.x, b.max.y}}, c);
+    batch_.rect({{b.max.x, b.min.y}, {b.max.x + t, b.max.y}}, c);
+}
+
+void Client::addLayoutNotice(Size size) {
+    const float w = static_cast<float>(size.width), h = static_cast<float>(size.height), k = h / 1080.0f;
+    const char* text = input_.layout() == Layout::Desktop ? "Desktop controls: mouse and keyboard (F2: touch)"
+                                                          : "Touch controls: the mouse is a finger (F2: desktop)";
+    const ui::Box box{{w * 0.5f - 520 * k, h - 250 * k}, {w * 0.5f + 520 * k, h - 170 * k}};
+    batch_.rect(box, {0, 0, 0, 0.7f});
+    batch_.text(text, box, 36 * k, {1, 1, 1, 1});
+}
+
 void Client::recordFrame(double seconds) {
     recent_[static_cast<std::size_t>(frames_ % static_cast<long long>(recent_.size()))] = static_cast<float>(seconds);
     if (history_.size() < history_.capacity()) history_.push_back(static_cast<float>(seconds));
@@ -185,7 +248,9 @@ void Client::addFrameOverlay(Size size) {
                   workSeconds_ * 1000, mean > 0 ? 1 / mean : 0.0,
                   input_.layout() == Layout::Desktop ? "desktop" : "touch");
     const float k = static_cast<float>(size.height) / 1080.0f;
-    const ui::Box box{{10 * k, static_cast<float>(size.height) - 60 * k}, {900 * k, static_cast<float>(size.height) - 10 * k}};
+    // Bottom middle: the HUD's panels sit in the corners and along the top.
+    const float w = static_cast<float>(size.width);
+    const ui::Box box{{w * 0.5f - 450 * k, 10 * k}, {w * 0.5f + 450 * k, 60 * k}};
     batch_.rect(box, {0, 0, 0, 0.55f});
     batch_.text(line, {{box.min.x + 10 * k, box.min.y}, box.max}, 32 * k, {0.6f, 1, 0.6f, 1}, UiBatch::Align::Start);
 }

@@ -30,6 +30,7 @@ class Bot;
 namespace game {
 
 inline constexpr double kMaxFrameSeconds = 0.1;   // longer frames (a stall, a debugger) count as this
+inline constexpr double kLayoutNoticeSeconds = 2.5; // how long F2's notice names the new layout
 inline constexpr double kMinFrameSeconds = 0.0005;
 inline constexpr double kDriverFrameSeconds = 1.0 / 60; // what one driver step advances
 
@@ -54,6 +55,7 @@ public:
     std::string_view appName() const override { return "strikepoint"; }
     bool screenshot(const std::filesystem::path& file, std::string& error) override;
     bool setAutoplay(bool on, std::string& error) override; // the same bot as the simulator's
+    bool key(input::Key k, bool down) override;             // through the layouts like a real key
 
 private:
     void frame(double dt);
@@ -63,6 +65,9 @@ private:
     bool advertTakes(const Event& e, Size size); // a press while a card is up: the card's, not the game's
     bool writePng(const std::filesystem::path& file, Size size, std::string& error);
     void addFrameOverlay(Size size);
+    void addLayoutNotice(Size size);
+    void addFocusFrame(engine::SceneObject& focus, Size size); // the gamepad's focus
+    void dropTouchOnly(std::vector<ui::DrawItem>& list) const; // desktop: the buttons keys replace
     void recordFrame(double seconds);
 
     Backend& backend_;
@@ -79,6 +84,8 @@ private:
     std::vector<uint8_t> pixels_;
     bool quit_ = false;
     bool overlay_ = false;
+    bool captured_ = false;          // what the backend was last told about the pointer
+    double layoutNoticeUntil_ = 0;   // backend seconds: the F2 notice shows until then
     bool advertWasShown_ = false;
     int status_ = 0;
     long long frames_ = 0;

@@ -10,6 +10,7 @@
 #include "platform/render/screen.h"
 #include "platform/touch/joystick.h"
 #include "platform/touch/touch_input.h"
+#include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
 
 namespace game {
@@ -19,8 +20,15 @@ using input::Key;
 
 namespace {
 
-constexpr std::array<std::string_view, kActionCount> kActionNames{"fire", "reload",  "grenade", "switchWeapon",
-                                                                  "run",  "pause",   "zoom"};
+constexpr std::array<std::string_view, kActionCount> kActionNames{
+    "fire", "reload", "grenade", "switchWeapon", "run", "pause", "zoom", "flash", "medKit", "pickUp", "plant", "resume"};
+
+engine::SceneObject* findAny(engine::SceneObject& o, std::string_view name) {
+    if (o.name() == name) return &o;
+    for (engine::SceneObject* c : o.children())
+        if (engine::SceneObject* hit = findAny(*c, name)) return hit;
+    return nullptr;
+}
 
 engine::SceneObject* findIn(engine::SceneObject& o, std::string_view name) {
     if (!o.activeInHierarchy()) return nullptr;
@@ -76,6 +84,8 @@ engine::SceneObject* findActiveByName(engine::Engine& e, std::string_view name) 
 
 InputMapper::InputMapper(ButtonMap map) : map_(std::move(map)) {
     queue_.reserve(64);
+    navItems_.reserve(256);
+    buttons_.reserve(64);
     joysticks_.reserve(4);
     scratch_.reserve(4);
 }
@@ -84,6 +94,40 @@ void InputMapper::setLayout(Layout l) {
     if (l == layout_) return;
     layout_ = l;
     layoutChanged_ = true;
+    layoutNotice_ = true;
+}
+
+bool InputMapper::inPlay(engine::Engine& e) {
+    engine::Scene* scene = e.activeScene();
+    engine::SceneObject* mark = scene && !scene->roots().empty() ? scene->roots().front() : nullptr;
+    // Looked up again only when the scene changed or the button went away, never per frame.
+    // A scene still loading (staged over frames) may not hold the button yet: without it, look again
+    // whenever the scene has more objects.
+    const std::size_t count = scene ? scene->objectCount() : 0;
+    if (mark != sceneMark_.get() || (fireFound_ && !fireObj_) || (!fireObj_ && count != searchedCount_)) {
+        sceneMark_ = mark;
+        searchedCount_ = count;
+        fireObj_ = nullptr;
+        if (scene)
+            for (engine::SceneObject* r : scene->roots())
+                if (engine::SceneObject* hit = findAny(*r, map_[Action::Fire])) {
+                    fireObj_ = hit;
+                    break;
+                }
+        fireFound_ = static_cast<bool>(fireObj_);
+    }
+    return fireObj_ && fireObj_->activeInHierarchy() && e.time().timeScale > 0;
+}
+
+bool InputMapper::touchOnly(const engine::SceneObject& o) const {
+    if (layout_ != Layout::Desktop) return false;
+    if (o.getComponent<touch::Joystick>()) return true;
+    // Keys and the mouse do what these do, and in play a click never reaches them anyway; the counters
+    // at the top keep the throwables' stock in view.
+    for (Action a : {Action::Fire, Action::Reload, Action::Run, Action::Zoom, Action::SwitchWeapon, Action::Grenade,
+                     Action::Flash, Action::Pause})
+        if (o.name() == map_[a]) return true;
+    return o.name() == "AutoAimBtn";
 }
 
 void InputMapper::handle(const Event& e) {
@@ -97,6 +141,9 @@ Vec2 InputMapper::moveAxes() const {
         keys.x -= moveKeys_[1] ? 1.0f : 0.0f;
         keys.y -= moveKeys_[2] ? 1.0f : 0.0f;
         keys.x += moveKeys_[3] ? 1.0f : 0.0f;
+        // Keys walk; Shift gives the full stick, past the game's run threshold.
+        const float len = std::sqrt(keys.x * keys.x + keys.y * keys.y);
+        if (len > 0) keys *= (shift_ ? 1.0f : walkShare) / len;
     }
     Vec2 stick = leftStick_;
     if (std::abs(stick.x) < padDeadZone && std::abs(stick.y) < padDeadZone) stick = {0, 0};
@@ -137,11 +184,33 @@ void InputMapper::apply(engine::Engine& e, float dt) {
         }
     }
     queue_.clear();
+    if (captured_ && (layout_ != Layout::Desktop || !inPlay(e))) {
+        // Off play the pointer is free again (pause, outcome, dialogs); a click in play takes it back.
+        captured_ = false;
+        endLook(e);
+        if (mouseFiring_) release(e, Action::Fire);
+        mouseFiring_ = false;
+        if (held_[static_cast<std::size_t>(Action::Zoom)] && !tapped_[static_cast<std::size_t>(Action::Zoom)])
+            release(e, Action::Zoom);
+    }
     // Triggers hold fire and zoom past half travel.
     const bool fire = rightTrigger_ > 0.5f, zoom = leftTrigger_ > 0.5f;
     if (fire != held_[static_cast<std::size_t>(Action::Fire)] && !mouseFiring_)
         fire ? press(e, Action::Fire) : release(e, Action::Fire);
     if (zoom != held_[static_cast<std::size_t>(Action::Zoom)]) zoom ? press(e, Action::Zoom) : release(e, Action::Zoom);
+    if (!inPlay(e)) {
+        // The left stick moves the focus one button per push off play.
+        const float m = std::max(std::abs(leftStick_.x), std::abs(leftStick_.y));
+        if (m < 0.3f) {
+            stickArmed_ = true;
+        } else if (m > 0.6f && stickArmed_) {
+            stickArmed_ = false;
+            moveFocus(e, std::abs(leftStick_.x) > std::abs(leftStick_.y) ? Vec2{leftStick_.x > 0 ? 1.0f : -1.0f, 0}
+                                                                        : Vec2{0, leftStick_.y > 0 ? 1.0f : -1.0f});
+        }
+    } else if (focus_) {
+        focus_ = nullptr;
+    }
     updateJoysticks(e);
     updatePadLook(e, dt);
 }
@@ -177,15 +246,37 @@ void InputMapper::keyEvent(engine::Engine& e, const Event& ev) {
         return;
     }
     if (ev.key == Key::LeftShift || ev.key == Key::RightShift) {
-        down ? press(e, Action::Run) : release(e, Action::Run);
+        shift_ = down;
+        return;
+    }
+    // Hold keys: the HUD button is down as long as the key.
+    Action hold = Action::Count;
+    switch (ev.key) {
+    case Key::E: hold = Action::PickUp; break;
+    case Key::B: hold = Action::Plant; break;
+    default: break;
+    }
+    if (hold != Action::Count) {
+        if (ev.repeat) return;
+        down ? press(e, hold) : release(e, hold);
         return;
     }
     if (!down || ev.repeat) return;
     switch (ev.key) {
     case Key::R: tap(e, Action::Reload); break;
     case Key::G: tap(e, Action::Grenade); break;
+    case Key::V: tap(e, Action::Flash); break;
+    case Key::H: tap(e, Action::MedKit); break;
     case Key::Q: tap(e, Action::SwitchWeapon); break;
-    case Key::Escape: tap(e, Action::Pause); break;
+    case Key::Escape:
+        if (inPlay(e)) {
+            captured_ = false;
+            endLook(e);
+            tap(e, Action::Pause);
+        } else if (e.time().timeScale == 0) {
+            tap(e, Action::Resume); // only where a resume button is shown: the pause screen
+        }
+        break;
     default: break;
     }
 }
@@ -202,31 +293,67 @@ void InputMapper::mouseEvent(engine::Engine& e, const Event& ev) {
         else if (fingers_[0].down) touchMove(e, kMouseFinger, ev.position);
         return;
     }
-    // Desktop: the left button clicks UI under it (menus, HUD) and otherwise holds the fire button.
-    if (ev.type == EventType::MouseDown && ev.button == 0) {
-        if (ui::EventSystem::of(e).hitTest(ev.position)) {
-            mouseOnUI_ = true;
-            touchBegin(e, kMouseFinger, ev.position);
-        } else {
+    // Desktop in play: the view and the gun. The first click only takes the pointer.
+    if (inPlay(e)) {
+        if (mouseOnUI_ && ev.type == EventType::MouseUp && ev.button == 0) {
+            touchEnd(e, kMouseFinger, ev.position); // a press that began on a screen before play
+            mouseOnUI_ = false;
+            return;
+        }
+        if (ev.type == EventType::MouseDown && ev.button == 0) {
+            if (!captured_) {
+                captured_ = true;
+                beginLook(e); // so the first motion already turns the view
+                return;
+            }
             mouseFiring_ = true;
             press(e, Action::Fire);
+        } else if (ev.type == EventType::MouseUp && ev.button == 0) {
+            if (mouseFiring_) release(e, Action::Fire);
+            mouseFiring_ = false;
+        } else if (ev.button == 1 && ev.type != EventType::MouseMove && captured_) {
+            // The game's zoom button toggles: pressed on the way down and again on the way up.
+            tap(e, Action::Zoom);
+        } else if (ev.type == EventType::MouseMove && captured_) {
+            lookBy(e, ev.delta);
         }
+        return;
+    }
+    // Any other screen: the left button presses the UI under it.
+    if (ev.type == EventType::MouseDown && ev.button == 0) {
+        mouseOnUI_ = true;
+        touchBegin(e, kMouseFinger, ev.position);
     } else if (ev.type == EventType::MouseUp && ev.button == 0) {
         if (mouseOnUI_) touchEnd(e, kMouseFinger, ev.position);
         if (mouseFiring_) release(e, Action::Fire);
         mouseOnUI_ = mouseFiring_ = false;
-    } else if (ev.type == EventType::MouseDown && ev.button == 1) {
-        // The look drag must land on the view: over a HUD element it starts from the screen's centre and
-        // follows the mouse from there.
-        const Vec2 start = ui::EventSystem::of(e).hitTest(ev.position) ? viewPoint(e) : ev.position;
-        lookOffset_ = start - ev.position;
-        touchBegin(e, kLookFinger, start);
-    } else if (ev.type == EventType::MouseUp && ev.button == 1) {
-        touchEnd(e, kLookFinger, ev.position + lookOffset_);
-    } else if (ev.type == EventType::MouseMove) {
-        if (mouseOnUI_) touchMove(e, kMouseFinger, ev.position);
-        if (look_.down) touchMove(e, kLookFinger, ev.position + lookOffset_);
+    } else if (ev.type == EventType::MouseMove && mouseOnUI_) {
+        touchMove(e, kMouseFinger, ev.position);
     }
+}
+
+void InputMapper::beginLook(engine::Engine& e) {
+    if (look_.down) return;
+    look_.down = true;
+    look_.position = viewPoint(e);
+    look_.lastReport = clock_;
+    touch::TouchInput::of(e).report({kLookFinger, touch::Phase::Began, look_.position, {0, 0}, 0});
+}
+
+void InputMapper::lookBy(engine::Engine& e, Vec2 delta) {
+    // The look finger stays on the crosshair, where no button is, and reports the mouse's motion.
+    const Vec2 at = viewPoint(e);
+    beginLook(e);
+    touch::TouchInput::of(e).report(
+        {kLookFinger, touch::Phase::Moved, at, delta, static_cast<float>(clock_ - look_.lastReport)});
+    look_.lastReport = clock_;
+}
+
+void InputMapper::endLook(engine::Engine& e) {
+    if (!look_.down) return;
+    look_.down = false;
+    touch::TouchInput::of(e).report(
+        {kLookFinger, touch::Phase::Ended, look_.position, {0, 0}, static_cast<float>(clock_ - look_.lastReport)});
 }
 
 void InputMapper::fingerEvent(engine::Engine& e, const Event& ev) {
@@ -261,25 +388,115 @@ void InputMapper::padEvent(engine::Engine& e, const Event& ev) {
         return;
     }
     const bool down = ev.type == EventType::PadButtonDown;
+    if (!inPlay(e)) {
+        // Menus, briefing, pause, outcomes, dialogs: a focus the D-pad moves, A presses, B backs.
+        switch (ev.padButton) {
+        case PadButton::DPadUp: if (down) moveFocus(e, {0, 1}); break;
+        case PadButton::DPadDown: if (down) moveFocus(e, {0, -1}); break;
+        case PadButton::DPadLeft: if (down) moveFocus(e, {-1, 0}); break;
+        case PadButton::DPadRight: if (down) moveFocus(e, {1, 0}); break;
+        case PadButton::A:
+            if (down && !focus_) moveFocus(e, {0, 0});
+            if (down && focus_ && !padPressed_) {
+                padPressed_ = focus_.get();
+                ui::EventSystem::of(e).pressObject(*focus_, kPadPointer);
+            } else if (!down && padPressed_) {
+                ui::EventSystem::of(e).releaseObject(*padPressed_, kPadPointer);
+                padPressed_ = nullptr;
+            }
+            break;
+        case PadButton::B: if (down) padBack(e); break;
+        case PadButton::Start: if (down && e.time().timeScale == 0) tap(e, Action::Resume); break;
+        default: break;
+        }
+        return;
+    }
     switch (ev.padButton) {
     case PadButton::X: if (down) tap(e, Action::Reload); break;
     case PadButton::B: if (down) tap(e, Action::Grenade); break;
     case PadButton::Y: if (down) tap(e, Action::SwitchWeapon); break;
     case PadButton::Start: if (down) tap(e, Action::Pause); break;
+    case PadButton::LeftShoulder: if (down) tap(e, Action::Flash); break;
+    case PadButton::RightShoulder: if (down) tap(e, Action::MedKit); break;
     case PadButton::LeftStick:
     case PadButton::A: down ? press(e, Action::Run) : release(e, Action::Run); break;
     default: break;
     }
 }
 
+void InputMapper::collectButtons(engine::Engine& e) {
+    navItems_.clear();
+    buttons_.clear();
+    ui::EventSystem::of(e).collectDrawList(navItems_);
+    for (const ui::DrawItem& item : navItems_) {
+        if (!item.object || !item.graphic || item.alpha <= 0.01f) continue;
+        const auto* b = item.object->getComponent<ui::Button>();
+        if (!b || !b->isInteractable()) continue;
+        const ui::Box box = item.placement.box();
+        if (box.max.x <= box.min.x || box.max.y <= box.min.y) continue;
+        buttons_.push_back({item.object, box});
+    }
+}
+
+void InputMapper::moveFocus(engine::Engine& e, Vec2 dir) {
+    collectButtons(e);
+    if (buttons_.empty()) {
+        focus_ = nullptr;
+        return;
+    }
+    const NavButton* current = nullptr;
+    for (const NavButton& b : buttons_)
+        if (b.object == focus_.get()) current = &b;
+    if (!current || (dir.x == 0 && dir.y == 0)) {
+        // Nothing focused yet: the button nearest the middle of the screen (a screen's main action).
+        const Vec2 mid = viewPoint(e);
+        const NavButton* best = &buttons_.front();
+        for (const NavButton& b : buttons_)
+            if (glm::length(b.box.center() - mid) < glm::length(best->box.center() - mid)) best = &b;
+        focus_ = best->object;
+        return;
+    }
+    const Vec2 from = current->box.center();
+    const NavButton* best = nullptr;
+    float bestScore = 0;
+    for (const NavButton& b : buttons_) {
+        if (&b == current) continue;
+        const Vec2 d = b.box.center() - from;
+        const float len = glm::length(d);
+        if (len < 1) continue;
+        const float along = glm::dot(d, dir) / len; // cosine to the asked direction
+        if (along < 0.3f) continue;
+        const float score = len * (1 + 2 * (1 - along)); // near and straight ahead wins
+        if (!best || score < bestScore) {
+            best = &b;
+            bestScore = score;
+        }
+    }
+    if (best) focus_ = best->object;
+}
+
+void InputMapper::padBack(engine::Engine& e) {
+    collectButtons(e);
+    // The way back out of a screen has one of these names in every scene of the game.
+    for (std::string_view word : {"Back", "Close", "No", "Resume", "Home", "Ok"})
+        for (const NavButton& b : buttons_)
+            if (b.object->name().find(word) != std::string::npos) {
+                ui::EventSystem::of(e).pressObject(*b.object, kPadPointer);
+                ui::EventSystem::of(e).releaseObject(*b.object, kPadPointer);
+                return;
+            }
+}
+
 void InputMapper::releaseLayout(engine::Engine& e) {
     for (int i = 0; i <= kMaxFingers; ++i)
         if (fingers_[static_cast<std::size_t>(i)].down) touchEnd(e, i, fingers_[static_cast<std::size_t>(i)].position);
-    if (look_.down) touchEnd(e, kLookFinger, look_.position);
+    endLook(e);
     for (std::size_t i = 0; i < kActionCount; ++i)
         if (held_[i]) release(e, static_cast<Action>(i));
     moveKeys_ = {};
+    shift_ = false;
     mouseOnUI_ = mouseFiring_ = false;
+    captured_ = false;
 }
 
 void InputMapper::updateJoysticks(engine::Engine& e) {

@@ -62,8 +62,10 @@ Settings installServices(engine::Engine& e, game::Backend& backend, const game::
     services.fresh = o.fresh;
 #if SP_HAVE_AUDIO
     std::string audioError;
-    services.audio = backend.openAudio(audioError);
+    bool silent = false;
+    services.audio = backend.openAudio(audioError, silent);
     if (!services.audio) e.log().error("strikepoint: no audio output (" + audioError + "); playing silently");
+    else if (silent) e.log().info("strikepoint: no sound device found; the game runs silent");
 #else
     (void)backend;
 #endif

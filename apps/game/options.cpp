@@ -44,6 +44,13 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
             o.fresh = true;
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--layout") {
+            if (!value(v)) return std::nullopt;
+            if (v != "touch" && v != "desktop") {
+                error = "--layout: expected touch or desktop, got \"" + std::string(v) + "\"";
+                return std::nullopt;
+            }
+            o.touchLayout = v == "touch";
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--data-dir" || a == "--settings" || a == "--content" || a == "--screenshot") {
@@ -121,6 +128,7 @@ std::string usage() {
     return "usage: strikepoint [--data-dir DIR] [--fresh] [--seed N] [--settings FILE] [--content DIR]\n"
            "                  [--scene NAME [--level N]] [--screenshot FILE --frames N] [--frames N]\n"
            "                  [--driver-port N] [--width W] [--height H] [--fps-cap FPS] [--dt SECONDS] [--autoplay] [--quiet]\n"
+           "                  [--layout touch|desktop]\n"
            "keys: F2 touch/desktop layout, F3 frame-time overlay\n";
 }
 

@@ -27,6 +27,7 @@ struct Options {
     std::optional<double> fixedDt;                   // --dt: every frame advances this much game time
     bool quiet = false;                              // --quiet: the log goes only to its file
     bool autoplay = false;                           // --autoplay: the bot plays (demos, screenshots of play)
+    bool touchLayout = false;                        // --layout touch: start in the touch layout (F2 switches)
     bool help = false;                               // --help
 };
 

@@ -3,6 +3,7 @@
 #include "apps/game/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -328,6 +329,7 @@ void Renderer::addSceneOverlays(engine::Engine& e, Size viewport, UiBatch& batch
         batch.rect(fill, {1.0f - f, 0.2f + 0.7f * f, 0.15f, 0.95f});
     }
     const engine::Vec2 size{static_cast<float>(viewport.width), static_cast<float>(viewport.height)};
+    addFeedback(e, *camera, size, k, batch);
     auto& list = indicators::Indicators::of(e);
     for (const indicators::Indicator& i : list.all()) {
         engine::SceneObject* target = i.target.get();
@@ -340,6 +342,46 @@ void Renderer::addSceneOverlays(engine::Engine& e, Size viewport, UiBatch& batch
         batch.triangle(at.position + d * len * 0.5f, at.position - d * len * 0.5f + n * wide,
                        at.position - d * len * 0.5f - n * wide, c);
     }
+}
+
+void Renderer::addFeedback(engine::Engine& e, const render::Camera& camera, engine::Vec2 size, float k,
+                           UiBatch& batch) {
+    const render::Overlays& overlays = render::Overlays::of(e);
+    const double now = e.time().unscaledTime;
+    // A hit on an enemy: four short strokes around the crosshair, fading out.
+    const double sinceHit = now - overlays.hitMarkerAt;
+    if (overlays.hitMarkerAt >= 0 && sinceHit < kHitMarkerSeconds) {
+        const float a = 1.0f - static_cast<float>(sinceHit / kHitMarkerSeconds);
+        const engine::Vec2 c = size * 0.5f;
+        const float inner = 14 * k, outer = 30 * k, w = 3 * k;
+        for (const engine::Vec2 d : {engine::Vec2{1, 1}, engine::Vec2{-1, 1}, engine::Vec2{1, -1}, engine::Vec2{-1, -1}}) {
+            const engine::Vec2 u = glm::normalize(d), n{-u.y * w, u.x * w};
+            const engine::Vec2 p0 = c + u * inner, p1 = c + u * outer;
+            batch.triangle(p0 - n, p1 - n, p1 + n, {1, 1, 1, a});
+            batch.triangle(p0 - n, p1 + n, p0 + n, {1, 1, 1, a});
+        }
+    }
+    // Damage taken: a red band on the edge the attack came from (all round when it has no side).
+    const double sinceDamage = now - overlays.damageAt;
+    if (overlays.damageAt < 0 || sinceDamage >= kDamageEdgeSeconds) return;
+    const float a = 0.55f * (1.0f - static_cast<float>(sinceDamage / kDamageEdgeSeconds));
+    const float band = 70 * k;
+    const engine::Color red{0.85f, 0.05f, 0.05f, a};
+    bool left = true, right = true, top = true, bottom = true;
+    if (overlays.damageHasSource) {
+        const engine::Transform& t = camera.object().transform();
+        const engine::Vec3 d = overlays.damageFrom - t.position();
+        const float side = glm::dot(d, t.right()), ahead = glm::dot(d, t.forward());
+        const float deg = glm::degrees(std::atan2(side, ahead)); // 0 ahead, +90 right, ±180 behind
+        left = deg < -30 && deg > -150;
+        right = deg > 30 && deg < 150;
+        top = std::abs(deg) <= 60;
+        bottom = std::abs(deg) >= 120;
+    }
+    if (left) batch.rect({{0, 0}, {band, size.y}}, red);
+    if (right) batch.rect({{size.x - band, 0}, {size.x, size.y}}, red);
+    if (top) batch.rect({{0, size.y - band}, {size.x, size.y}}, red);
+    if (bottom) batch.rect({{0, 0}, {size.x, band}}, red);
 }
 
 void Renderer::drawBatch(const UiBatch& batch, Size viewport) {

@@ -18,10 +18,14 @@ namespace engine {
 class Engine;
 }
 namespace render {
+class Camera;
 class MeshRenderer;
 }
 
 namespace game {
+
+inline constexpr double kHitMarkerSeconds = 0.25; // how long a hit shows round the crosshair
+inline constexpr double kDamageEdgeSeconds = 0.6; // how long the red edge of a hit taken lasts
 
 // Compiles and links one program under the given prefix; 0 with the log in error.
 unsigned compileProgram(bool es, const ShaderPair& shader, std::string& error);
@@ -44,6 +48,8 @@ public:
     void drawScene(engine::Engine& e, Size viewport);
     // Health bars and off-screen indicators, in screen pixels (drawn under the UI).
     void addSceneOverlays(engine::Engine& e, Size viewport, UiBatch& batch);
+    // The player's feedback: the hit marker and the red edge of damage taken.
+    void addFeedback(engine::Engine& e, const render::Camera& camera, engine::Vec2 size, float k, UiBatch& batch);
     void drawBatch(const UiBatch& batch, Size viewport);
     // Every content sprite, baked at init; hand it to the batch so images draw their pictures.
     const SpriteAtlas& sprites() const { return sprites_; }

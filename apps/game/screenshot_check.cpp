@@ -162,11 +162,13 @@ int main(int argc, char** argv) {
         else if (k == "--frames") a.frames = std::atoi(v.c_str());
         else if (k == "--offscreen") a.offscreen = v == "1";
         else if (k == "--expect") a.expect.push_back(v);
+        else if (k == "--expect-not") a.expect.push_back("!" + v);
         else if (k == "--client-arg") a.clientArgs.push_back(v);
     }
     if (a.client.empty() || a.content.empty() || a.out.empty()) {
         std::fprintf(stderr, "usage: strikepoint-shotcheck --client EXE --content DIR --out PNG [--scene S] "
-                             "[--frames N] [--offscreen 1] [--expect X,Y,W,H,#RRGGBB]... [--client-arg ARG]...\n");
+                             "[--frames N] [--offscreen 1] [--expect X,Y,W,H,#RRGGBB]... [--expect-not X,Y,W,H,#RRGGBB]... "
+                             "[--client-arg ARG]...\n");
         return 2;
     }
     std::error_code ec;
@@ -209,7 +211,10 @@ int main(int argc, char** argv) {
     if (colours.size() < 64) failures.push_back("only " + std::to_string(colours.size()) + " distinct colours");
     if (w == a.width && h == a.height) {
         const double k = h / 1080.0;
-        for (const std::string& e : a.expect) {
+        for (const std::string& spec : a.expect) {
+            // "!" marks an --expect-not: the colour must be (nearly) absent from the region.
+            const bool absent = !spec.empty() && spec[0] == '!';
+            const std::string e = absent ? spec.substr(1) : spec;
             double x = 0, y = 0, rw = 0, rh = 0;
             unsigned colour = 0;
             if (std::sscanf(e.c_str(), "%lf,%lf,%lf,%lf,#%6x", &x, &y, &rw, &rh, &colour) != 5 || rw <= 0 || rh <= 0) {
@@ -223,7 +228,8 @@ int main(int argc, char** argv) {
             y0 = std::max(0, y0);
             const Rgb c{static_cast<int>(colour >> 16), static_cast<int>((colour >> 8) & 255), static_cast<int>(colour & 255)};
             const double got = share(px, w, x0, y0, x1, y1, c, 3);
-            if (got < 0.9) failures.push_back(e + ": the colour covers " + std::to_string(got) + " of the region");
+            if (!absent && got < 0.9) failures.push_back(e + ": the colour covers " + std::to_string(got) + " of the region");
+            if (absent && got > 0.1) failures.push_back(e + ": the colour should be gone but covers " + std::to_string(got));
         }
         // No single colour (the sky, a blank clear) may fill most of the picture.
         std::vector<uint32_t> all(static_cast<std::size_t>(w) * h);

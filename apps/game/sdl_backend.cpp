@@ -77,6 +77,10 @@ bool padButton(Uint8 b, PadButton& out) {
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = PadButton::RightShoulder; return true;
     case SDL_CONTROLLER_BUTTON_LEFTSTICK: out = PadButton::LeftStick; return true;
     case SDL_CONTROLLER_BUTTON_RIGHTSTICK: out = PadButton::RightStick; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: out = PadButton::DPadUp; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = PadButton::DPadDown; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = PadButton::DPadLeft; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = PadButton::DPadRight; return true;
     default: return false;
     }
 }
@@ -199,6 +203,7 @@ public:
     }
 
     void swap() override { SDL_GL_SwapWindow(window_); }
+    void setPointerCaptured(bool on) override { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
 
     Size drawableSize() const override {
         Size s;
@@ -229,8 +234,8 @@ public:
                (renderer ? renderer : "?");
     }
 
-    std::unique_ptr<audio::Backend> openAudio(std::string& error) override {
-        return audio::makeSdlBackend(&error);
+    std::unique_ptr<audio::Backend> openAudio(std::string& error, bool& silent) override {
+        return audio::makeSdlBackend(&error, &silent);
     }
 
 private:

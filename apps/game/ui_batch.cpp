@@ -35,22 +35,28 @@ void UiBatch::triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
         vertices_.push_back({p.x, p.y, w.x, w.y, color.r, color.g, color.b, color.a});
 }
 
-void UiBatch::text(std::string_view s, ui::Box box, float px, Color c, Align h, Align v) {
+void UiBatch::text(std::string_view s, ui::Box box, float px, Color c, Align h, Align v, bool fit) {
     if (!font_ || !font_->loaded() || s.empty() || px <= 0 || c.a <= 0) return;
-    int lines = 1;
-    for (char ch : s)
-        lines += ch == '\n';
+    if (fit) {
+        px = fitText(*font_, s, box.max - box.min, px, lines_).px;
+    } else {
+        lines_.clear();
+        std::size_t start = 0;
+        while (start <= s.size()) {
+            std::size_t end = s.find('\n', start);
+            if (end == std::string_view::npos) end = s.size();
+            lines_.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(end));
+            start = end + 1;
+        }
+    }
     const float lineH = font_->lineHeight(px);
-    const float blockH = font_->ascent(px) + font_->descent(px) + lineH * static_cast<float>(lines - 1);
+    const float blockH = font_->ascent(px) + font_->descent(px) + lineH * static_cast<float>(lines_.size() - 1);
     float top = box.max.y;
     if (v == Align::Centre) top = box.center().y + blockH * 0.5f;
     else if (v == Align::End) top = box.min.y + blockH;
     float baseline = top - font_->ascent(px);
-    std::size_t start = 0;
-    while (start <= s.size()) {
-        std::size_t end = s.find('\n', start);
-        if (end == std::string_view::npos) end = s.size();
-        const std::string_view line = s.substr(start, end - start);
+    for (const auto& [begin, end] : lines_) {
+        const std::string_view line = s.substr(begin, end - begin);
         const float width = font_->measure(line, px);
         float pen = box.min.x;
         if (h == Align::Centre) pen = box.center().x - width * 0.5f;
@@ -63,7 +69,6 @@ void UiBatch::text(std::string_view s, ui::Box box, float px, Color c, Align h, 
             pen += advance;
         }
         baseline -= lineH;
-        start = end + 1;
     }
 }
 
@@ -194,7 +199,7 @@ void UiBatch::addItem(const ui::DrawItem& item) {
             const int a = static_cast<int>(t->alignment);
             const Align h = a % 3 == 0 ? Align::Start : a % 3 == 1 ? Align::Centre : Align::End;
             const Align v = a / 3 == 0 ? Align::Start : a / 3 == 1 ? Align::Centre : Align::End;
-            text(t->text, item.placement.box(), static_cast<float>(t->fontSize) * item.placement.scale.y, c, h, v);
+            text(t->text, item.placement.box(), static_cast<float>(t->fontSize) * item.placement.scale.y, c, h, v, true);
         } else if (const auto* img = dynamic_cast<const ui::Image*>(item.graphic);
                    img && img->type == ui::ImageType::Filled) {
             filled(item, c, spriteOf(item));

@@ -8,6 +8,7 @@
 
 #include "apps/game/font.h"
 #include "apps/game/sprite_atlas.h"
+#include "apps/game/text_fit.h"
 #include "platform/engine/math.h"
 #include "platform/ui/event_system.h"
 
@@ -26,7 +27,10 @@ inline constexpr float kDisabledAlpha = 0.5f;
 
 class UiBatch {
 public:
-    explicit UiBatch(const FontAtlas* font = nullptr) : font_(font) { vertices_.reserve(4096); }
+    explicit UiBatch(const FontAtlas* font = nullptr) : font_(font) {
+        vertices_.reserve(4096);
+        lines_.reserve(32);
+    }
     void setFont(const FontAtlas* font) { font_ = font; }
     void setSprites(const SpriteAtlas* sprites) { sprites_ = sprites; } // images without one draw flat
 
@@ -36,9 +40,10 @@ public:
     void rect(ui::Box box, engine::Color c);
     void triangle(engine::Vec2 a, engine::Vec2 b, engine::Vec2 c, engine::Color color);
     enum class Align { Start, Centre, End };
-    // Lines split at '\n', placed inside box; px is the pixel height.
+    // Lines split at '\n', placed inside box; px is the pixel height. With fit, lines also wrap at
+    // spaces and the size steps down until the text stays inside the box (labels).
     void text(std::string_view s, ui::Box box, float px, engine::Color c, Align h = Align::Centre,
-              Align v = Align::Centre);
+              Align v = Align::Centre, bool fit = false);
 
     // Every element of the list, back to front (what EventSystem::collectDrawList gives).
     void addDrawList(const std::vector<ui::DrawItem>& items);
@@ -58,6 +63,7 @@ private:
     const FontAtlas* font_;
     const SpriteAtlas* sprites_ = nullptr;
     std::vector<UiVertex> vertices_;
+    TextLines lines_; // reused by text()
 };
 
 } // namespace game

@@ -10,7 +10,10 @@
 #include "core/game_controller.h"
 #include "core/level_controller.h"
 #include "core/moble_input_controller.h"
+#include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
 #include "enemies/ship_enemy.h"
+#include "missions/hostage_level_controller.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/transform.h"
 #include "platform/kit/look_controller.h"
@@ -51,12 +54,25 @@ bool calls(const std::vector<ui::Binding>& list, std::string_view op) {
     return std::any_of(list.begin(), list.end(), [&](const ui::Binding& b) { return b.call == op; });
 }
 
-// The zone collider of a soldier with that tag (its head or body), or nullptr.
-physics::Collider* zoneOf(const ShipEnemy& enemy, std::string_view tag) {
+// Enemies are patrol soldiers or scripted gunmen of either kind; the bot knows each by its own component.
+bool isDown(const engine::Component& enemy) {
+    if (auto* s = dynamic_cast<const ShipEnemy*>(&enemy)) return s->Dead;
+    if (auto* b = dynamic_cast<const EnemyBase*>(&enemy)) return b->isDead;
+    if (auto* c = dynamic_cast<const EnemyController*>(&enemy)) return c->isDead;
+    return true;
+}
+
+bool isScripted(const engine::Component& enemy) {
+    return !dynamic_cast<const ShipEnemy*>(&enemy);
+}
+
+// The zone collider of an enemy for "Head" or "Body" (a gunman's are tagged EnemyHead, EnemyBody), or nullptr.
+physics::Collider* zoneOf(const engine::Component& enemy, std::string_view zone) {
+    const std::string tag = isScripted(enemy) ? "Enemy" + std::string(zone) : std::string(zone);
     std::vector<physics::Collider*> colliders;
     enemy.object().getComponentsInChildren<physics::Collider>(colliders);
     for (physics::Collider* c : colliders)
-        if (!c->isTrigger && c->object().compareTag(tag)) return c;
+        if (!c->isTrigger && c->enabled() && c->object().compareTag(tag)) return c;
     return nullptr;
 }
 
@@ -111,6 +127,8 @@ void Bot::findButtons() {
         if (any("reloadWeapon") || any("Reload")) buttons_.reload = o;
         if (any("SwitchWeapon")) buttons_.nextWeapon = o;
         if (any("startMissionOnClick")) buttons_.start = o;
+        if (any("showHintOnClick")) buttons_.hint = o;
+        if (any("hintGotItOnClick")) buttons_.hintGotIt = o;
         for (const ui::Binding& bind : b->onClick)
             if (bind.call == "selectBomb" && !bind.args.empty() && bind.args[0].isInteger() &&
                 bind.args[0].asInt() == 1)
@@ -272,6 +290,7 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
         }
         return;
     }
+    if (dismissHint(*ui)) return;
     if (!shown(ui->hudParent) || engine_.time().timeScale <= 0) {
         // Nothing to play: a screen is up or the game is paused.
         if (fingerDown_) liftFinger();
@@ -321,8 +340,10 @@ void Bot::play() {
         nextPressFrame_ = frame + 20;
     }
 
-    if (!target_ || target_->Dead || !target_->object().activeInHierarchy() || now >= nextTargetTime_) {
-        ShipEnemy* next = chooseTarget(eye);
+    if (shootPipe(eye, forward, position, yaw, model, weapon)) return;
+
+    if (!target_ || isDown(*target_) || !target_->object().activeInHierarchy() || now >= nextTargetTime_) {
+        engine::Component* next = chooseTarget(eye);
         if (next != target_.get()) route_.clear();
         target_ = next;
         nextTargetTime_ = now + kRetargetSeconds;
@@ -333,7 +354,7 @@ void Bot::play() {
         pendingNext_ = drag(Vec2(0, 0), model);
         return;
     }
-    ShipEnemy& enemy = *target_;
+    engine::Component& enemy = *target_;
     if (zonesOf_.get() != &enemy) { // looked up once per target, not every frame
         zonesOf_ = &enemy;
         head_ = zoneOf(enemy, "Head");
@@ -342,9 +363,16 @@ void Bot::play() {
     const bool wantHead = level && level->isHeadShotKill && !level->isHeadShotTaskCompleted;
     physics::Collider* zone =
         wantHead ? (head_ ? head_.get() : body_.get()) : (body_ ? body_.get() : head_.get());
-    const Vec3 aimPoint = zone ? centreOf(*zone) : enemy.transform().position() + Vec3(0, 1.1f, 0);
+    Vec3 aimPoint = zone ? centreOf(*zone) : enemy.transform().position() + Vec3(0, 1.1f, 0);
+    bool visible = inSight(eye, aimPoint, enemy);
+    // Behind low cover only the head may show: aim there instead.
+    physics::Collider* other = zone == body_.get() ? head_.get() : body_.get();
+    if (!visible && other && inSight(eye, centreOf(*other), enemy)) {
+        zone = other;
+        aimPoint = centreOf(*other);
+        visible = true;
+    }
     const float distance = glm::length(aimPoint - eye);
-    const bool visible = inSight(eye, aimPoint, enemy);
     // A knife reaches only arm's length: the bot walks up to the soldier before it swings.
     const bool melee = weapon && weapon->kind == kit::WeaponKind::Knife;
     const float range = melee ? 45.0f : weapon ? std::min(weapon->range * 0.9f, 45.0f) : 20.0f;
@@ -392,50 +420,41 @@ void Bot::play() {
                 drag(aimDrag(forward, aimPoint - eye, model, kMaxTurnPerFrame, pendingTurn_), model);
             return;
         }
-        walkRoute(position, yaw, forward, model); // into throwing range
+        walkRoute(position, yaw, forward, model, enemy.transform().position()); // into throwing range
         return;
     }
 
     if (visible && distance <= range) {
-        const Vec2 d = aimDrag(forward, aimPoint - eye, model, kMaxTurnPerFrame, pendingTurn_);
-        pendingNext_ = drag(d, model);
-        // Where the view is when the gun fires this frame: last frame's drag is applied by then.
-        const Angles goal = anglesOf(aimPoint - eye), at = anglesOf(forward);
-        const float errYaw = std::fabs(wrapDegrees(goal.yaw - at.yaw - pendingTurn_.yaw));
-        const float errPitch = std::fabs(goal.pitch - at.pitch - pendingTurn_.pitch);
-        const float halfSize = wantHead ? 0.1f : 0.18f;
-        const float tolerance = std::atan2(halfSize, std::max(distance, 0.5f)) * 57.29578f;
-        const bool onTarget = errYaw <= tolerance && errPitch <= tolerance;
         if (distance > closeEnough)
             setStick(stickToward(position, enemy.transform().position(), yaw, melee ? 1.0f : 0.6f));
         else
             setStick(Vec2(0, 0));
         const bool ready = melee ? distance <= weapon->range : weapon && weapon->roundsLeft() > 0;
-        if (onTarget && ready && !weapon->isReloading()) {
-            if (weapon->automatic) {
-                press(buttons_.fire, true);
-            } else if (holding(buttons_.fire)) {
-                letGo(buttons_.fire); // one shot per press: let go, press again next frame
-            } else {
-                press(buttons_.fire, true);
-            }
-        } else {
-            letGo(buttons_.fire);
-        }
+        aimAndFire(eye, forward, aimPoint, zone == head_.get() ? 0.1f : 0.18f, model, ready ? weapon : nullptr);
         route_.clear();
         return;
     }
     letGo(buttons_.fire);
-    walkRoute(position, yaw, forward, model);
+    walkRoute(position, yaw, forward, model, enemy.transform().position());
 }
 
-ShipEnemy* Bot::chooseTarget(Vec3 from) {
-    std::vector<ShipEnemy*> enemies;
-    engine_.findObjectsOfType(enemies);
-    ShipEnemy* best = nullptr;
+engine::Component* Bot::chooseTarget(Vec3 from) {
+    std::vector<engine::Component*> enemies;
+    {
+        std::vector<ShipEnemy*> soldiers;
+        std::vector<EnemyBase*> gunmen;
+        std::vector<EnemyController*> older;
+        engine_.findObjectsOfType(soldiers);
+        engine_.findObjectsOfType(gunmen);
+        engine_.findObjectsOfType(older);
+        enemies.insert(enemies.end(), soldiers.begin(), soldiers.end());
+        enemies.insert(enemies.end(), gunmen.begin(), gunmen.end());
+        enemies.insert(enemies.end(), older.begin(), older.end());
+    }
+    engine::Component* best = nullptr;
     float bestScore = std::numeric_limits<float>::infinity();
-    for (ShipEnemy* e : enemies) {
-        if (e->Dead || e->object().destroyPending()) continue;
+    for (engine::Component* e : enemies) {
+        if (isDown(*e) || e->object().destroyPending()) continue;
         const Vec3 at = e->transform().position();
         physics::Collider* zone = zoneOf(*e, "Body");
         const Vec3 point = zone ? centreOf(*zone) : at + Vec3(0, 1.1f, 0);
@@ -454,7 +473,7 @@ ShipEnemy* Bot::chooseTarget(Vec3 from) {
     return best;
 }
 
-bool Bot::inSight(Vec3 eye, Vec3 point, const ShipEnemy& target) const {
+bool Bot::inSight(Vec3 eye, Vec3 point, const engine::Component& target) const {
     const Vec3 d = point - eye;
     const float len = glm::length(d);
     if (!(len > 1e-3f)) return true;
@@ -465,8 +484,90 @@ bool Bot::inSight(Vec3 eye, Vec3 point, const ShipEnemy& target) const {
     const uint32_t mask = w ? w->hitMask() : physics::kDefaultMask;
     physics::RaycastHit hit;
     if (!physics::raycast(engine_, eye, d / len, len + 0.5f, mask, hit, false, ignore)) return false;
-    const SceneObject* struck = hit.object();
-    return struck && struck->getComponentInParent<ShipEnemy>() == &target;
+    for (const SceneObject* o = hit.object(); o; o = o->parent())
+        if (o == &target.object()) return true;
+    return false;
+}
+
+// ---- the hostage level ----
+
+bool Bot::dismissHint(const UIController& ui) {
+    if (!shown(ui.hintMenuParent) || shown(ui.hudParent)) return false;
+    if (fingerDown_) liftFinger();
+    if (holding(buttons_.fire)) letGo(buttons_.fire);
+    // Open the hint, then read it and go on: the game waits, paused, while it is open.
+    const engine::Ref<SceneObject>& next = shown(ui.hintDeatilObj) ? buttons_.hintGotIt : buttons_.hint;
+    const uint64_t frame = engine_.time().frameCount;
+    if (shown(next) && frame >= nextPressFrame_) {
+        press(next, false);
+        nextPressFrame_ = frame + 30;
+    }
+    return true;
+}
+
+bool Bot::shootPipe(Vec3 eye, Vec3 forward, Vec3 position, float yaw, const LookModel& model,
+                    const kit::Weapon* weapon) {
+    GameController& gc = *GameController::instance;
+    HostageLevelController* hostages = gc.levelObj ? gc.levelObj->getComponent<HostageLevelController>() : nullptr;
+    if (!hostages || !hostages->molotovFired || hostages->pipeBroken() || !weapon) return false;
+    physics::Collider* pipe = nullptr;
+    for (const auto& section : hostages->breakablePipObjs) {
+        if (!shown(section) || !section->compareTag("Pipe")) continue;
+        if (auto* c = section->getComponent<physics::Collider>(); c && !c->isTrigger) {
+            pipe = c;
+            break;
+        }
+    }
+    if (!pipe) return false;
+    const Vec3 aimPoint = centreOf(*pipe);
+    const Vec3 d = aimPoint - eye;
+    const float distance = glm::length(d);
+    bool visible = false;
+    physics::RaycastHit hit;
+    physics::BodyId ignore;
+    if (gc.playerWeapons && gc.playerWeapons->body) ignore = gc.playerWeapons->body->body();
+    if (distance > 1e-3f &&
+        physics::raycast(engine_, eye, d / distance, distance + 0.5f, weapon->hitMask(), hit, false, ignore))
+        visible = hit.object() && hit.object()->compareTag("Pipe");
+    const float range = std::min(weapon->range * 0.9f, 45.0f);
+    if (visible && distance <= range && weapon->kind != kit::WeaponKind::Knife) {
+        setStick(Vec2(0, 0));
+        route_.clear();
+        aimAndFire(eye, forward, aimPoint, 0.12f, model, weapon->roundsLeft() > 0 ? weapon : nullptr);
+        return true;
+    }
+    // Soldiers first while any is left; then walk to where the pipe can be seen from below.
+    std::vector<ShipEnemy*> enemies;
+    engine_.findObjectsOfType(enemies);
+    if (std::any_of(enemies.begin(), enemies.end(), [](ShipEnemy* e) { return !e->Dead; })) return false;
+    letGo(buttons_.fire);
+    Vec3 below = aimPoint - pipe->object().transform().forward() * 4.0f;
+    below.y = position.y - 1.0f;
+    target_.reset();
+    walkRoute(position, yaw, forward, model, below);
+    return true;
+}
+
+// ---- aiming ----
+
+void Bot::aimAndFire(Vec3 eye, Vec3 forward, Vec3 aimPoint, float halfSize, const LookModel& model,
+                     const kit::Weapon* ready) {
+    const float distance = glm::length(aimPoint - eye);
+    pendingNext_ = drag(aimDrag(forward, aimPoint - eye, model, kMaxTurnPerFrame, pendingTurn_), model);
+    // Where the view is when the gun fires this frame: last frame's drag is applied by then.
+    const Angles goal = anglesOf(aimPoint - eye), at = anglesOf(forward);
+    const float errYaw = std::fabs(wrapDegrees(goal.yaw - at.yaw - pendingTurn_.yaw));
+    const float errPitch = std::fabs(goal.pitch - at.pitch - pendingTurn_.pitch);
+    const float tolerance = std::atan2(halfSize, std::max(distance, 0.5f)) * 57.29578f;
+    if (errYaw > tolerance || errPitch > tolerance || !ready || ready->isReloading()) {
+        letGo(buttons_.fire);
+    } else if (ready->automatic) {
+        press(buttons_.fire, true);
+    } else if (holding(buttons_.fire)) {
+        letGo(buttons_.fire); // one shot per press: let go, press again next frame
+    } else {
+        press(buttons_.fire, true);
+    }
 }
 
 // ---- walking ----
@@ -485,9 +586,9 @@ bool Bot::planRoute(Vec3 from, Vec3 to) {
     return true;
 }
 
-void Bot::walkRoute(Vec3 position, float yaw, Vec3 forward, const LookModel& model) {
+void Bot::walkRoute(Vec3 position, float yaw, Vec3 forward, const LookModel& model, Vec3 goal) {
     const double now = engine_.time().time;
-    const Vec3 targetAt = target_->transform().position();
+    const Vec3 targetAt = goal;
     const Vec3 feet = position - Vec3(0, 1.0f, 0);
     if (route_.empty() || now >= nextPlanTime_ || glm::length(routeGoal_ - targetAt) > 2.0f) {
         planRoute(feet, targetAt);

@@ -5,9 +5,11 @@
 // It never writes a field of the game or calls one of its operations.
 //
 // Each frame at the input phase it looks at the screen: the briefing's start button when it shows, else
-// the nearest living soldier — a route to him on the navmesh, the view turned along the route, and once
-// he is in sight and range the view on his head or body and the fire button held. It reloads an empty
+// the nearest living enemy (a patrol soldier or a scripted gunman of either kind) — a route to him on the
+// navmesh, the view turned along the route, and once he is in sight and range the view on his head or
+// body (whichever it can see, the body first) and the fire button held. It reloads an empty
 // gun, switches to the gun the mission asks for, and throws grenades when the mission wants grenade kills.
+// On a hostage level it reads the hint once the fire starts and shoots the water pipe as soon as it sees it.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,10 @@ namespace physics {
 class Collider;
 }
 class ShipEnemy;
+class UIController;
+namespace kit {
+class Weapon;
+}
 
 namespace bot {
 
@@ -54,7 +60,7 @@ private:
         uint64_t releaseFrame = 0; // 0 = held until let go
     };
     struct Buttons {
-        engine::Ref<engine::SceneObject> fire, reload, nextWeapon, grenade, start;
+        engine::Ref<engine::SceneObject> fire, reload, nextWeapon, grenade, start, hint, hintGotIt;
     };
 
     void findButtons();
@@ -70,10 +76,20 @@ private:
     void setStick(engine::Vec2 axes);
 
     void play();
-    ShipEnemy* chooseTarget(engine::Vec3 from);
-    bool inSight(engine::Vec3 eye, engine::Vec3 point, const ShipEnemy& target) const;
+    engine::Component* chooseTarget(engine::Vec3 from);
+    bool inSight(engine::Vec3 eye, engine::Vec3 point, const engine::Component& target) const;
     bool planRoute(engine::Vec3 from, engine::Vec3 to);
-    void walkRoute(engine::Vec3 position, float yaw, engine::Vec3 forward, const LookModel& model);
+    void walkRoute(engine::Vec3 position, float yaw, engine::Vec3 forward, const LookModel& model,
+                   engine::Vec3 goal);
+    bool dismissHint(const UIController& ui); // the hint panel hides the HUD until it is read
+    // On a hostage level whose fire has started: the pipe in sight is shot, else walked to once no
+    // soldier is left. False when there is no pipe to shoot.
+    bool shootPipe(engine::Vec3 eye, engine::Vec3 forward, engine::Vec3 position, float yaw,
+                   const LookModel& model, const kit::Weapon* weapon);
+    // The view turned toward aimPoint and the fire button worked once it is on it; `ready` is the weapon
+    // when it can fire now, else null (the button is let go).
+    void aimAndFire(engine::Vec3 eye, engine::Vec3 forward, engine::Vec3 aimPoint, float halfSize,
+                    const LookModel& model, const kit::Weapon* ready);
 
     engine::Engine& engine_;
     bool enabled_ = false;
@@ -92,8 +108,8 @@ private:
     bool stickHeld_ = false;
     engine::Ref<engine::Component> stick_; // the joystick given the axes
 
-    engine::Ref<ShipEnemy> target_;
-    engine::Ref<ShipEnemy> zonesOf_;             // whose zones these are
+    engine::Ref<engine::Component> target_;      // the enemy's own component (ShipEnemy, EnemyBase, EnemyController)
+    engine::Ref<engine::Component> zonesOf_;     // whose zones these are
     engine::Ref<physics::Collider> head_, body_; // the target's hit zones
     PathFollower route_;
     engine::Vec3 routeGoal_{0.0f};

@@ -76,6 +76,10 @@ MissionResult playMission(driver::Driver& driver, driver::Host& host, Bot& bot, 
             r.reward = ui->totalRewardEarned;
             break;
         }
+        if (gc->missionCompleted() && shown(ui->hostageLevelCompleteParent)) { // a rescue pays nothing
+            r.complete = true;
+            break;
+        }
         // Unscaled time, so a game stuck at time scale 0 still ends.
         if (!decided && e.time().unscaledTime - startUnscaled >= kMissionSeconds) {
             r.reason = "not ended within " + std::to_string(static_cast<int>(kMissionSeconds)) +

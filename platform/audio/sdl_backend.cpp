@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace audio {
 
@@ -51,12 +55,40 @@ private:
     SDL_AudioDeviceID dev_ = 0;
 };
 
+// Points stderr at /dev/null while it lives: the sound libraries print pages of probing errors on a
+// machine without a sound card, which the game reports in one line of its own instead.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 } // namespace
 
-std::unique_ptr<Backend> makeSdlBackend(std::string* error) {
+std::unique_ptr<Backend> makeSdlBackend(std::string* error, bool* silent) {
+    QuietStderr quiet;
+    if (silent) *silent = false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         // The chosen driver would not start at all: the dummy one always does.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        if (silent) *silent = true;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             if (error) *error = SDL_GetError();
             return nullptr;
@@ -74,12 +106,17 @@ std::unique_ptr<Backend> makeSdlBackend(std::string* error) {
     if (dev == 0) {
         // No usable device (a machine without a sound card): go on silently on the dummy driver.
         SDL_AudioQuit();
+        if (silent) *silent = true;
         if (SDL_AudioInit("dummy") == 0) dev = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     }
     if (dev == 0) {
         if (error) *error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
+    }
+    if (silent && !*silent) {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        *silent = driver && std::strcmp(driver, "dummy") == 0;
     }
     backend->setDevice(dev);
     SDL_PauseAudioDevice(dev, 0);

@@ -8,8 +8,9 @@
 
 namespace audio {
 
-// Opens the default device, or SDL's dummy driver when that fails (no sound card); nullptr only when
-// even that fails, with the reason in error.
-std::unique_ptr<Backend> makeSdlBackend(std::string* error = nullptr);
+// Opens the default device, or SDL's dummy driver when that fails (no sound card; silent is then set);
+// nullptr only when even that fails, with the reason in error. The sound libraries' own complaints
+// while probing are kept off the terminal.
+std::unique_ptr<Backend> makeSdlBackend(std::string* error = nullptr, bool* silent = nullptr);
 
 } // namespace audio

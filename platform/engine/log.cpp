@@ -10,6 +10,7 @@ Log::Log(std::size_t capacity) : capacity_(capacity) {
 }
 
 Log::~Log() {
+    flushRepeats();
     closeFile();
 }
 
@@ -38,9 +39,22 @@ void Log::add(LogLevel level, std::string_view text) {
         line.level = level;
         line.text.assign(text.data(), text.size()); // reuses the slot's buffer when it is big enough
     }
-    const bool isError = level == LogLevel::Error;
+    if (!echo_ && !file_) return;
+    // A line logged every frame would drown the terminal: repeats are only counted until another comes.
+    if (haveLast_ && level == lastLevel_ && text == lastText_) {
+        ++repeats_;
+        return;
+    }
+    writeRepeats();
+    writeOut(level, text);
+    lastText_.assign(text.data(), text.size());
+    lastLevel_ = level;
+    haveLast_ = true;
+}
+
+void Log::writeOut(LogLevel level, std::string_view text) {
     if (echo_) {
-        if (isError) std::fputs("error: ", stderr);
+        if (level == LogLevel::Error) std::fputs("error: ", stderr);
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fputc('\n', stderr);
     }
@@ -48,6 +62,20 @@ void Log::add(LogLevel level, std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), file_);
         std::fputc('\n', file_); // the file is line-buffered, so this flushes
     }
+}
+
+void Log::writeRepeats() {
+    if (repeats_ == 0) return;
+    char line[64];
+    std::snprintf(line, sizeof line, "(last line repeated %llu more time%s)",
+                  static_cast<unsigned long long>(repeats_), repeats_ == 1 ? "" : "s");
+    repeats_ = 0;
+    writeOut(lastLevel_, line);
+}
+
+void Log::flushRepeats() {
+    std::lock_guard lock(mutex_);
+    writeRepeats();
 }
 
 std::vector<LogLine> Log::since(uint64_t seq) const {
@@ -82,7 +110,9 @@ std::size_t Log::size() const {
 
 void Log::setEcho(bool toStderr) {
     std::lock_guard lock(mutex_);
+    writeRepeats();
     echo_ = toStderr;
+    haveLast_ = false;
 }
 
 bool Log::echo() const {
@@ -96,13 +126,16 @@ bool Log::openFile(const std::filesystem::path& path) {
     // Line-buffered: a crash loses at most the line being written.
     std::setvbuf(f, nullptr, _IOLBF, BUFSIZ);
     std::lock_guard lock(mutex_);
+    writeRepeats();
     if (file_) std::fclose(file_);
     file_ = f;
+    haveLast_ = false; // a new file starts with its own first line
     return true;
 }
 
 void Log::closeFile() {
     std::lock_guard lock(mutex_);
+    writeRepeats();
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
-// In-memory log with sequence numbers, echoed to stderr and optionally appended to a file.
+// In-memory log with sequence numbers, echoed to stderr and optionally appended to a file. The ring keeps
+// every line; the terminal and the file collapse a run of identical lines into the first one and a count.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +43,12 @@ public:
     bool openFile(const std::filesystem::path& path);
     void closeFile(); // stop writing to the log file
     void clear();     // drop the kept lines; sequence numbers go on
+    void flushRepeats(); // write the count of a pending run of identical lines now
 
 private:
+    void writeOut(LogLevel level, std::string_view text); // to stderr and the file, under the lock
+    void writeRepeats();                                  // the pending count line, under the lock
+
     std::size_t capacity_;      // ring size
     std::vector<LogLine> ring_; // slots, reused once full
     std::size_t head_ = 0;      // index of the oldest kept line
@@ -51,6 +56,10 @@ private:
     uint64_t seq_ = 0;          // last sequence number handed out
     bool echo_ = true;          // write to stderr
     std::FILE* file_ = nullptr; // optional log file
+    std::string lastText_;      // the last line written out, for collapsing repeats
+    LogLevel lastLevel_ = LogLevel::Info;
+    bool haveLast_ = false;      // lastText_ holds a line
+    uint64_t repeats_ = 0;       // identical lines swallowed since lastText_ was written
     mutable std::mutex mutex_;  // lines may come from loader or request threads
 };
 

@@ -8,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/scene_object.h"
+#include "platform/render/overlays.h"
 #include "platform/engine/transform.h"
 #include "platform/kit/hooks.h"
 #include "platform/ui/graphic.h"
@@ -41,8 +42,14 @@ void PlayerBody::hurt(float amount, engine::SceneObject* attacker, bool melee, b
         if (!showNegativeHitPoints) hitPoints = 0;
         return;
     }
-    if (!invulnerable && !h.playerShielded(*this)) {
-        hitPoints -= amount;
+    if (!fall && amount > 0) {
+        // The red edge points at the attacker when there is one; a fall has no side.
+        const engine::Vec3 from = attacker ? attacker->transform().position() : engine::Vec3(0.0f);
+        render::Overlays::of(engine()).markDamage(engine(), attacker ? &from : nullptr);
+    }
+    if (!invulnerable && !h.playerShielded(*this) && !std::isnan(amount)) {
+        // Negative damage never heals past the maximum.
+        hitPoints = std::min(hitPoints - amount, std::max(hitPoints, maxHitPoints));
         if (hitPoints < 0 && !showNegativeHitPoints) hitPoints = 0;
         if (painSound) audio::Audio::of(engine()).playAt(painSound.name, transform().position());
     }

@@ -6,6 +6,7 @@
 #include "platform/physics/overlap.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cassert>
@@ -873,6 +874,26 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     }
 };
 
+// A projectile's ray. Bullet's default ray test against convex shapes misses a face when the ray starts
+// within about a centimetre of it (inside the shape's margin), which is where a bouncing or resting
+// projectile always starts; the GJK cast does not. Only faces it moves into stop it, so a projectile
+// leaving a surface is never caught by that surface.
+struct ProjectileRayCallback : RayCallback {
+    btVector3 dir;
+    ProjectileRayCallback(const World::Impl* w, const btVector3& a, const btVector3& b, uint32_t mask,
+                          bool triggers, BodyId ignore)
+        : RayCallback(w, a, b, mask, triggers, ignore), dir((b - a).normalized()) {
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        btVector3 n = normalInWorld
+                          ? r.m_hitNormalLocal
+                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(dir) > -1e-3f) return m_closestHitFraction;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     const World::Impl* w;
     uint32_t mask;
@@ -990,9 +1011,15 @@ bool World::lineOfSight(Vec3 from, Vec3 to, uint32_t mask) const {
 
 bool World::stepProjectile(Vec3& position, Vec3 velocity, float dt, uint32_t mask, RayHit& hit,
                            bool hitTriggers, BodyId ignore) const {
-    float len = glm::length(velocity) * dt;
-    if (!(len > 0)) return false;
-    if (raycast(position, velocity, len, mask, hit, hitTriggers, ignore)) {
+    const float speed = glm::length(velocity);
+    const float len = speed * dt;
+    if (!(len > 0) || !std::isfinite(len)) return false;
+    const float reach = clampDistance(len);
+    btVector3 from = bt(position), to = bt(position + velocity * (reach / speed));
+    ProjectileRayCallback cb(impl_.get(), from, to, mask, hitTriggers, ignore);
+    impl_->world.rayTest(from, to, cb);
+    if (cb.hasHit() && fillHit(impl_.get(), cb.m_collisionObject, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+                               cb.m_closestHitFraction * reach, hit)) {
         position = hit.point;
         return true;
     }

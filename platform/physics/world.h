@@ -185,7 +185,8 @@ public:
     bool lineOfSight(Vec3 from, Vec3 to, uint32_t mask) const; // no solid body in between
 
     // One step of a fast projectile as a ray from position to position + velocity * dt: stops at the first
-    // hit (position = the hit point) so nothing thinner than a step is skipped. True when it hit.
+    // face it moves into (position = the hit point) so nothing thinner than a step is skipped, even when
+    // the step starts touching the face. True when it hit.
     bool stepProjectile(Vec3& position, Vec3 velocity, float dt, uint32_t mask, RayHit& hit,
                         bool hitTriggers = false, BodyId ignore = {}) const;
 

@@ -1,5 +1,6 @@
 // What the game asks the renderer to draw over the 3D view besides the UI: health bars over the objects
-// that report a health fraction, and the flash-bang white-out. Header-only, so it joins every module
+// that report a health fraction, the flash-bang white-out, and the player's feedback (a marker when a
+// shot hits an enemy, a red edge on the side damage came from). Header-only, so it joins every module
 // that includes it; headless runs keep the values for tests and the driver.
 #pragma once
 
@@ -32,6 +33,17 @@ public:
     float whiteOut = 0;                              // 0..1: opacity of the full-screen white-out
     engine::Color whiteOutColor{1.0f, 1.0f, 1.0f, 1.0f}; // its colour (alpha scaled by whiteOut)
     engine::Vec2 healthBarSize{80, 10};              // screen pixels at a 1080-pixel-tall screen
+    double hitMarkerAt = -1;                         // unscaled game time of the last hit on an enemy
+    double damageAt = -1;                            // unscaled game time the player last took damage
+    bool damageHasSource = false;                    // damageFrom holds where it came from
+    engine::Vec3 damageFrom{0, 0, 0};                // world point of the attacker or the shot's origin
+
+    void markHit(const engine::Engine& e) { hitMarkerAt = e.time().unscaledTime; }
+    void markDamage(const engine::Engine& e, const engine::Vec3* from) {
+        damageAt = e.time().unscaledTime;
+        damageHasSource = from != nullptr;
+        if (from) damageFrom = *from;
+    }
 
     void addHealthBar(HealthBarSource* s) {
         if (std::find(bars_.begin(), bars_.end(), s) == bars_.end()) bars_.push_back(s);

@@ -22,6 +22,19 @@ void Joystick::onDisable() {
 void Joystick::setOverride(engine::Vec2 a) {
     override_ = glm::clamp(a, engine::Vec2(-1, -1), engine::Vec2(1, 1));
     overridden_ = true;
+    placeKnob(override_);
+}
+
+void Joystick::clearOverride() {
+    overridden_ = false;
+    placeKnob(axes_);
+}
+
+void Joystick::placeKnob(engine::Vec2 a) {
+    if (!knob) return;
+    const auto* r = object().getComponent<ui::Rect>();
+    const float reach = radius > 0 ? radius : (r ? 0.5f * std::min(r->size.x, r->size.y) : 0.0f);
+    knob->anchoredPosition = a * reach;
 }
 
 bool Joystick::contains(engine::Vec2 screen) const {
@@ -45,6 +58,8 @@ void Joystick::follow(engine::Vec2 screen) {
     engine::Vec2 v = (screen - p.box().center()) / reach;
     const float len = glm::length(v);
     if (len > 1.0f) v /= len;
+    // The knob sits under the finger (up to the rim) even inside the dead zone.
+    if (!overridden_) placeKnob(v);
     if (len < deadZone) v = engine::Vec2(0, 0);
     axes_ = v;
 }
@@ -52,12 +67,14 @@ void Joystick::follow(engine::Vec2 screen) {
 void Joystick::release() {
     finger_ = -1;
     axes_ = engine::Vec2(0, 0);
+    if (!overridden_) placeKnob(axes_);
 }
 
 void registerTypes() {
     engine::registerType<Joystick>("Joystick")
         .field("radius", &Joystick::radius)
         .field("deadZone", &Joystick::deadZone)
+        .field("knob", &Joystick::knob)
         .op("GetAxisX", &Joystick::opGetAxisX)
         .op("GetAxisY", &Joystick::opGetAxisY);
 }

@@ -4,6 +4,11 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/engine/ref.h"
+
+namespace ui {
+class Rect;
+}
 
 namespace touch {
 
@@ -11,6 +16,7 @@ class Joystick : public engine::Component {
 public:
     float radius = 0;   // reference pixels of full deflection; 0 = half the area's smaller side
     float deadZone = 0; // share of the radius that reads as 0 (0..1)
+    engine::Ref<ui::Rect> knob; // optional: moved under the finger (or by the override), centred when let go
 
     void onEnable() override;
     void onDisable() override;
@@ -23,7 +29,7 @@ public:
 
     // Axes from elsewhere (keyboard, gamepad, the driver) until cleared; clamped to -1..1.
     void setOverride(engine::Vec2 axes);
-    void clearOverride() { overridden_ = false; }
+    void clearOverride();
 
     // The touch kit's side.
     bool contains(engine::Vec2 screen) const;
@@ -36,6 +42,8 @@ public:
     float opGetAxisY() { return axisY(); }
 
 private:
+    void placeKnob(engine::Vec2 axes);
+
     engine::Vec2 axes_{0, 0};
     engine::Vec2 override_{0, 0};
     bool overridden_ = false;

@@ -49,7 +49,20 @@ LEVELS = {
                   "isBombPlant": False, "isRescueHostagesFromFire": False,
                   "isGiveInitialGun": False, "initialtGunId": 1},
         "start_slot": 1, "kills": ["Body"] * 8},
+    # A hostage rescue: its activation trigger starts the fire instead of waking the level, and the
+    # mission ends through the rescue, not the tally.
+    6: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 4, "totaltask": 2, "totalScenerio": 1,
+                  "isHeadShotKill": False, "isSpecialGunKill": False, "isKillWithGrenade": False,
+                  "isBombPlant": False, "isRescueHostagesFromFire": True, "saveHostagesCount": 3,
+                  "isGiveInitialGun": False, "initialtGunId": 1},
+        "start_slot": 1, "kills": ["Body"] * 4, "hostages": True},
+    7: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 3, "totaltask": 1, "totalScenerio": 1,
+                  "isHeadShotKill": False, "isSpecialGunKill": False, "isKillWithGrenade": False,
+                  "isBombPlant": False, "isRescueHostagesFromFire": False,
+                  "isGiveInitialGun": True, "initialGunName": "AK47", "initialtGunId": 3},
+        "start_slot": 3, "kills": ["Body"] * 3},
 }
+TALLY_LEVELS = [n for n in sorted(LEVELS) if not LEVELS[n].get("hostages")]
 
 
 def strip_comments(text):
@@ -190,8 +203,9 @@ class ContentTest(unittest.TestCase):
         throwables = sim.get({"path": "Player"}, "WeaponHolder", "throwables")
         self.assertEqual([sim.get({"path": t.split("#")[0]}, "Throwable", "flashBang") for t in throwables],
                          [False, True], "the grenade first, the flash-bang second")
+        # Level n at entry n - 1; a number the campaign has no level for yet is an empty entry.
         self.assertEqual(sim.get({"path": "GameController"}, "GameController", "levels"),
-                         [self.level_path(n) for n in sorted(LEVELS)])
+                         [self.level_path(n) if n in LEVELS else None for n in range(1, max(LEVELS) + 1)])
 
     # ---- the navmesh ----
 
@@ -269,14 +283,20 @@ class ContentTest(unittest.TestCase):
                 self.assertFalse(any(sim.get({"path": "%s/%s" % (level, s[0])}, "ShipEnemy", "Alerted")
                                      for s in soldiers), "nobody noticed the player in the start area")
 
-                # Walking straight ahead from the start crosses the activation trigger, which wakes the level.
+                # Walking straight ahead from the start crosses the activation trigger, which wakes the level
+                # (on a hostage level it brings the fire bottle in instead).
                 self.assertFalse(sim.get({"path": level}, "LevelController", "allEnemiesActive"))
                 sim.ok("tap", target={"path": "Canvas/LevelStart/Box/StartMissionBtn"})
                 sim.ok("wait_for", target={"path": "Canvas/JoystickLayer"}, active=True, timeout=1)
                 sim.ok("joystick", x=0, y=1)
-                sim.ok("wait_for", target={"path": level + "/ActivationTrigger"}, active=False, timeout=8)
-                sim.ok("reset_input")
-                self.assertTrue(sim.get({"path": level}, "LevelController", "allEnemiesActive"))
+                if LEVELS[n].get("hostages"):
+                    sim.ok("wait_for", target={"path": level}, component="HostageLevelController",
+                           field="molotovFired", equals=True, timeout=8)
+                    sim.ok("reset_input")
+                else:
+                    sim.ok("wait_for", target={"path": level + "/ActivationTrigger"}, active=False, timeout=8)
+                    sim.ok("reset_input")
+                    self.assertTrue(sim.get({"path": level}, "LevelController", "allEnemiesActive"))
 
                 # Guards stand until alerted, then come for the player over the navmesh.
                 guards = [s[0] for s in soldiers if s[2] == "IDLE"]
@@ -322,7 +342,8 @@ class ContentTest(unittest.TestCase):
             sim.ok("step", frames=1)
 
     def test_killing_every_soldier_completes_the_mission_and_pays_the_tally(self):
-        for n, case in LEVELS.items():
+        for n in TALLY_LEVELS:
+            case = LEVELS[n]
             with self.subTest(level=n):
                 sim = self.start(n)
                 level = {"path": self.level_path(n)}
@@ -344,6 +365,34 @@ class ContentTest(unittest.TestCase):
                 self.assertEqual(sim.ok("prefs", op="get", key="LevelsCleared", type="int")["value"], n)
                 self.assertEqual(sim.ok("text", target={"path": "Canvas/MissionComplete/Box/TotalReward/Value"})
                                  ["text"], str(want))
+
+    def test_a_hostage_level_burns_at_the_end_of_its_countdown_or_is_saved_by_the_pipe(self):
+        for n in [n for n in sorted(LEVELS) if LEVELS[n].get("hostages")]:
+            for save in (True, False):
+                with self.subTest(level=n, save=save):
+                    sim = self.start(n, pathlib.Path(self.tmp.name) / ("hostages%d%s" % (n, save)))
+                    level = {"path": self.level_path(n)}
+                    timer = {"path": "Canvas/TimerPanel", "inactive": True}
+                    seconds = sim.get(timer, "TimerController", "totalTime")
+                    self.assertGreater(seconds, 10, "the countdown is the scene's")
+                    self.kill(sim, n, LEVELS[n]["kills"])  # the fourth kill starts the fire
+                    self.assertTrue(sim.get(level, "HostageLevelController", "molotovFired"))
+                    sim.ok("wait_for", target={"path": "Canvas/TimerPanel"}, active=True, timeout=3)
+                    self.assertFalse(sim.ok("find", target={"path": "Canvas/MissionComplete"})["objects"])
+                    if save:
+                        sim.ok("advance", seconds=seconds - 5)
+                        # What the weapon hit hook does when a shot strikes the pipe.
+                        sim.ok("call", target={"path": "GameController"}, component="GameController",
+                               method="hitPipe", args=[])
+                        sim.ok("wait_for", target={"path": "Canvas/HostageComplete"}, active=True, timeout=8)
+                        self.assertEqual(sim.get(level, "LevelController", "RescuedHostagesCount"),
+                                         LEVELS[n]["tasks"]["saveHostagesCount"])
+                        self.assertEqual(sim.ok("prefs", op="get", key="LevelsCleared", type="int")["value"], n)
+                    else:
+                        sim.ok("wait_for", target={"path": "Canvas/GameOver"}, active=True, timeout=seconds + 3)
+                        self.assertEqual(sim.ok("prefs", op="get", key="LevelsCleared", type="int")["value"], 0)
+                    self.assertEqual(sim.ok("prefs", op="get", key="Dollars", type="int")["value"], 0)
+                    self.assertFalse(sim.ok("find", target={"path": "Canvas/MissionComplete"})["objects"])
 
     def test_missing_a_condition_ends_in_game_over(self):
         # Level 2 with body shots only, level 3 with the pistol instead of the AK47: the kill task completes

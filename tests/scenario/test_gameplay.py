@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Missions of the real campaign played through the simulator as an outside program: the autoplay bot
-winning and being paid, the player killed, a failed condition, pausing through the HUD, and the bot
-playing levels 1 to 4. Every wait is bounded in game time. Standard library only.
+winning and being paid, the player killed, a failed condition, pausing through the HUD, the bot playing
+levels 1 to 4 and saving the hostages of level 6. Every wait is bounded in game time. Standard library only.
 
     python3 tests/scenario/test_gameplay.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
 """
@@ -184,6 +184,20 @@ class Gameplay(unittest.TestCase):
         resumed_at = self.time()
         frames = self.sim.ok("advance", seconds=1)["frames"]
         self.assertAlmostEqual(self.time() - resumed_at, frames * FRAME, places=6)
+
+    def test_the_bot_saves_the_hostages_of_level_6_by_shooting_the_pipe(self):
+        self.open_level(6)
+        level = {"path": "Levels/Level6"}
+        self.sim.ok("autoplay", on=True)
+        self.wait_for(MISSION_SECONDS, target={"path": "Canvas/HostageComplete"}, active=True)
+        self.assertTrue(self.sim.get(level, "HostageLevelController", "molotovFired"))
+        self.assertEqual(self.sim.get(level, "LevelController", "RescuedHostagesCount"), 3)
+        for part in ("Blaze1", "Blaze2", "Blaze3", "Pipe/Section1", "Pipe/Section2"):
+            found = self.sim.ok("find", target={"path": "Levels/Level6/Storeroom/" + part, "inactive": True})
+            self.assertFalse(found["objects"][0]["active"], part)
+        self.assertFalse(self.sim.get(GC, "GameController", "isGameover"))
+        self.assertEqual(self.sim.ok("prefs", op="get", key="LevelsCleared", type="int")["value"], 6)
+        self.assertEqual(self.sim.ok("prefs", op="get", key="Dollars", type="int")["value"], 0)
 
     def test_the_bot_completes_levels_1_to_4_from_a_fresh_store(self):
         with tempfile.TemporaryDirectory() as data:

@@ -8,6 +8,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/backend.h"
 #include "platform/audio/clip.h"
+#include "platform/engine/scene_manager.h"
 #include "platform/input/raw_input.h"
 
 using namespace gametest;
@@ -46,6 +47,25 @@ TEST_F(GameControllerTest, WakeUpOpensTheChosenLevelAndPlacesThePlayer) {
     EXPECT_TRUE(hud->saw("updateGrenadeCounter 3"));
     EXPECT_TRUE(hud->saw("updateFlashCounter 2"));
 }
+
+class GameControllerNoLevel : public GameFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GameControllerNoLevel, ALevelNumberWithoutALevelObjectLeavesForTheMainMenu) {
+    auto& manager = engine::SceneManager::install(engine);
+    std::string error;
+    ASSERT_TRUE(manager.setContentRoot("tests/data/hud", &error)) << error;
+    build(GetParam());
+    EXPECT_EQ(level, nullptr);
+    EXPECT_EQ(hud->count("showLevelStartDetails"), 0);
+    EXPECT_TRUE(engine.log().contains("Gameplay: no level object for level " + std::to_string(GetParam()),
+                                      engine::LogLevel::Error));
+    frames(5);
+    ASSERT_NE(engine.activeScene(), nullptr);
+    EXPECT_EQ(engine.activeScene()->name(), "MainMenu");
+}
+
+// The fixture's scene has levels 1 to 5.
+INSTANTIATE_TEST_SUITE_P(Levels, GameControllerNoLevel, ::testing::Values(0, -3, 6, 99));
 
 TEST_F(GameControllerTest, StoreGunAndLevelGunAreGivenAtWakeUp) {
     store->setInt(keys::SelectedGunIndex, 2);

@@ -4,7 +4,9 @@
 #include "core/game_kit_hooks.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
 #include "enemies/zone_damage_manager.h"
+#include "platform/render/overlays.h"
 #include "platform/kit/hooks.h"
 #include "platform/kit/look_controller.h"
 #include "platform/physics/collider.h"
@@ -45,8 +47,41 @@ TEST_F(KitHooks, FloatDamageReachesTheGameTruncated) {
     build(1);
     body->applyDamage(12.9f);
     EXPECT_EQ(gc->playerHP, 88);
-    EXPECT_FLOAT_EQ(body->hitPoints, 100 - 12.9f);
+    EXPECT_FLOAT_EQ(body->hitPoints, 88) << "the kit's figure follows the game's";
 }
+
+struct HealthCase {
+    const char* name;
+    int shield;              // shield left at the start; 0 = none
+    std::vector<float> hits; // through the kit's damage entry
+    int health;              // the game's health after them, and the kit's
+};
+
+class KitHealth : public GameFixture, public ::testing::WithParamInterface<HealthCase> {};
+
+TEST_P(KitHealth, KitHitPointsFollowTheGamesHealthAfterEveryHit) {
+    const HealthCase& c = GetParam();
+    build(1);
+    if (c.shield > 0) {
+        hud->shieldVal = 1;
+        gc->GetShield();
+        gc->shield_Value = c.shield;
+    }
+    for (float hit : c.hits) {
+        body->applyDamage(hit);
+        EXPECT_FLOAT_EQ(body->hitPoints, static_cast<float>(gc->playerHP)) << c.name << ", after " << hit;
+    }
+    EXPECT_EQ(gc->playerHP, c.health) << c.name;
+    EXPECT_LE(body->hitPoints, body->maxHitPoints) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hits, KitHealth,
+    ::testing::Values(HealthCase{"full shield broken by the second hit", 100, {70, 40}, 100},
+                      HealthCase{"shield breaks, the next hit hurts", 30, {40, 40}, 60},
+                      HealthCase{"no shield", 0, {30, 25.5f}, 45},
+                      HealthCase{"negative damage at full health", 0, {-50}, 100},
+                      HealthCase{"negative damage after a hit", 0, {40, -500}, 100}));
 
 TEST_F(KitHooks, ActiveShieldKeepsTheKitsHitPointsAndNoLowHealthOffer) {
     auto& ads = scene.createObject("Ads").addComponent<RecordingAds>();
@@ -119,9 +154,13 @@ TEST_F(KitHooks, WeaponHitsAreRoutedByTheTagOfWhatWasStruck) {
     EXPECT_EQ(relay.calls, std::vector<std::string>{"20 player"});
     hit(patrolHead);
     EXPECT_EQ(headRelay.calls, std::vector<std::string>{"100 player head"});
+    render::Overlays& fx = render::Overlays::of(engine);
+    EXPECT_EQ(fx.hitMarkerAt, engine.time().unscaledTime) << "a hit on an enemy shows the hit marker";
+    fx.hitMarkerAt = -1;
     hit(pipe);
     EXPECT_TRUE(engine.log().contains("hit tag : Pipe", engine::LogLevel::Info));
     EXPECT_EQ(gc->headShots, 1);
+    EXPECT_EQ(fx.hitMarkerAt, -1) << "the pipe is no enemy";
 }
 
 TEST_F(KitHooks, ExplosionsFlashOrHurtByTheArmedKind) {
@@ -142,6 +181,32 @@ TEST_F(KitHooks, ExplosionsFlashOrHurtByTheArmedKind) {
     }
     EXPECT_EQ(scripted.calls, (std::vector<std::string>{"flash", "grenade"}));
     EXPECT_EQ(relay.calls, (std::vector<std::string>{"60 explosion", "60 explosion"}));
+}
+
+TEST_F(KitHooks, TheOlderScriptedEnemyTakesShotsGrenadesAndFlashesToo) {
+    build(1);
+    auto& enemy = scene.createObject("Older");
+    auto& older = enemy.addComponent<EnemyController>();
+    older.HP = 1000;
+    auto& rig = scene.createObject("Rig", &enemy);
+    auto& bodyZone = scene.createObject("Body", &rig);
+    bodyZone.setTag("EnemyBody");
+    auto& collider = bodyZone.addComponent<physics::BoxCollider>();
+    frames(1);
+    kit::WeaponHit h;
+    h.weapon = holder->weapon(1);
+    h.collider = &collider;
+    h.damage = 30;
+    kit::hooks(engine).weaponHit(h);
+    EXPECT_EQ(older.HP, 970);
+    kit::Explosion blast;
+    blast.centre = enemy.transform().position() + engine::Vec3(5, 0, 0);
+    Globals::isFlashSelected = false;
+    kit::hooks(engine).explosionHit(blast, collider);
+    EXPECT_EQ(older.HP, 970 - 120);
+    Globals::isFlashSelected = true;
+    kit::hooks(engine).explosionHit(blast, collider);
+    EXPECT_TRUE(older.isFlashed);
 }
 
 TEST_F(KitHooks, KnifeStopFireFallsAndLookSensitivity) {

@@ -163,6 +163,32 @@ TEST_F(DriverTest, SetWritesThroughTheSameCodecsAndAnswersTheNewValue) {
     EXPECT_EQ(probe("Player")->speed, 0.1f);
 }
 
+TEST_F(DriverTest, TransformPlacesAnObjectInTheWorld) {
+    loadArena();
+    const std::string crate = R"("target": {"path": "Yard/Crate"}, "component": "Transform")";
+    ok(R"({"cmd": "set", )" + crate + R"(, "field": "position", "value": [4, 0.5, -2]})");
+    ok(R"({"cmd": "set", )" + crate + R"(, "field": "rotation", "value": [0, 90, 0]})");
+    const engine::SceneObject* o = engine.findByPath("Yard/Crate");
+    EXPECT_NEAR(o->transform().position().x, 4, 1e-4f) << "world position, whatever the parent";
+    EXPECT_NEAR(o->transform().position().z, -2, 1e-4f);
+    EXPECT_NEAR(o->transform().forward().x, 1, 1e-4f) << "yaw 90 turns +Z to +X";
+    const json::Value got = ok(R"({"cmd": "get", )" + crate + R"(, "field": "rotation"})");
+    EXPECT_NEAR(got.find("value")->items()[1].asDouble(), 90, 1e-3);
+    EXPECT_EQ(json::write(*ok(R"({"cmd": "get", )" + crate + R"(, "field": "scale"})").find("value")), "[1,1,1]");
+
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {R"("field": "position", "value": [1, 2])", "expected [x, y, z]"},
+        {R"("field": "position", "value": [1, "a", 3])", "expected [x, y, z]"},
+        {R"("field": "position", "value": [1, 2, 1e30])", "expected [x, y, z]"},
+        {R"("field": "velocity", "value": [1, 2, 3])", "Transform has no field 'velocity'"},
+    };
+    for (const auto& [args, message] : bad) {
+        SCOPED_TRACE(args);
+        EXPECT_NE(error(R"({"cmd": "set", )" + crate + ", " + args + "}").find(message), std::string::npos);
+    }
+    EXPECT_NEAR(o->transform().position().x, 4, 1e-4f) << "a refused value leaves it where it was";
+}
+
 TEST_F(DriverTest, ComponentsAreFoundByRegisteredNameOnTheSelectedObject) {
     loadArena();
     std::string e =

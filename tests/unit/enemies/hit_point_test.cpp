@@ -166,6 +166,32 @@ TEST_F(HitZones, PlayerInsideTheSphereAlertsOnlyADetectingSoldier) {
     }
 }
 
+TEST_F(HitZones, PlayerStayingInTheSphereAlertsOnceAndTheNeighbourStillHearsIt) {
+    auto withDetection = [](ShipEnemy& e) {
+        e.canDetectPlayer = true;
+        e.canAlertOther = true;
+        e.DetectorRange = 3.0f;
+    };
+    auto& a = soldier({0, 0, 0}, withDetection);
+    auto& near = soldier({5, 0, 0}, withDetection); // out of the player's reach; the spheres overlap
+    frames(2);
+    addPlayer({0, 1, 12});
+    frames(2);
+    ASSERT_FALSE(a.Alerted);
+    mark();
+    player->getComponent<physics::CharacterController>()->teleport({-2, 1, 0});
+    frames(120); // two seconds inside the sphere
+    EXPECT_TRUE(a.Alerted);
+    EXPECT_TRUE(near.Alerted);
+    EXPECT_EQ(played("alert"), 2) << "one shout each, not one a frame";
+    // The player leaving and coming back does not alert it again either.
+    player->getComponent<physics::CharacterController>()->teleport({0, 1, 12});
+    frames(5);
+    player->getComponent<physics::CharacterController>()->teleport({-2, 1, 0});
+    frames(5);
+    EXPECT_EQ(played("alert"), 2);
+}
+
 TEST_F(HitZones, NormalStateStopsDetectionAndAlerting) {
     auto& s = soldier({0, 0, 0}, [](ShipEnemy& e) {
         e.canDetectPlayer = true;

@@ -53,11 +53,12 @@ protected:
         kit::hooks(engine).weaponHit(h);
     }
 
-    void grenade(ShipEnemy& s, const char* zoneName) {
+    void grenade(ShipEnemy& s, const char* zoneName, float damage = 500, bool flashBang = false) {
         kit::Explosion e;
         e.centre = s.transform().position() + Vec3(0, 1, -1);
         e.radius = 5;
-        e.damage = 500;
+        e.damage = damage;
+        e.flashBang = flashBang;
         kit::hooks(engine).explosionHit(e, *s.object().child(zoneName)->getComponent<physics::Collider>());
     }
 };
@@ -89,6 +90,43 @@ TEST_F(KillReport, HeadShotCountsOnlyForAGunNotTheKnifeOrAGrenade) {
         ASSERT_TRUE(s.Dead);
         EXPECT_EQ(gc->headShots - before, c.headShots);
         EXPECT_EQ(level->KilledByHeadShots - levelBefore, c.headShots);
+    }
+}
+
+TEST_F(KillReport, BlastsHurtWithTheirDamageAndFlashBangsWoundNobody) {
+    buildLevel();
+    struct Case {
+        const char* name;
+        const char* zone;
+        float damage;
+        bool flashBang;
+        bool dies;
+    };
+    const Case cases[] = {
+        {"grenade at the head", "Head", 500, false, true},
+        {"grenade at the legs", "Legs", 500, false, true},
+        {"flash-bang at the head", "Head", 0, true, false},
+        {"flash-bang at the body", "Body", 0, true, false},
+        {"blast without damage at the head", "Head", 0, false, false},
+    };
+    float x = -12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& s = soldierAt(x += 4, 20); // the head zone's own 25 kills
+        frames(1);
+        holder->currentSlot = 1;
+        const int kills = level->killedEnemies, grenadeKills = level->killedWithGrenade;
+        const int headKills = level->KilledByHeadShots, heads = gc->headShots;
+        grenade(s, c.zone, c.damage, c.flashBang);
+        EXPECT_EQ(s.Dead, c.dies);
+        EXPECT_EQ(level->killedEnemies - kills, c.dies ? 1 : 0);
+        EXPECT_EQ(level->killedWithGrenade - grenadeKills, c.dies ? 1 : 0);
+        if (!c.dies) {
+            EXPECT_FLOAT_EQ(s.TotalHelath, 20.0f);
+        }
+        // A blast is never a head shot, whichever zone it reached.
+        EXPECT_EQ(level->KilledByHeadShots, headKills);
+        EXPECT_EQ(gc->headShots, heads);
     }
 }
 

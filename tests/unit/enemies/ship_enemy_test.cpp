@@ -224,6 +224,81 @@ TEST_F(PatrolSoldier, StandingFollowerMovesOnEveryTimeToChangePositionSecondsOfF
         EXPECT_GE(picks[i] - picks[i - 1], 60 - 1);
 }
 
+TEST_F(PatrolSoldier, StandingChaserFiresAtAStillAndAStrafingPlayer) {
+    struct Case {
+        const char* name;
+        float distance;  // from the soldier at the start
+        float strafe;    // the player's sideways speed, reversing every second; 0 = still
+    };
+    const Case cases[] = {
+        {"still, in range", 4, 0}, {"strafing, in range", 4, 3}, {"strafing, out of range", 9, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Vec3 at(0, 1, c.distance);
+        addPlayer(at);
+        auto& s = soldier({0, 0, 0}); // IDLE and FOLLOWER: it stands until alerted, then chases
+        frames(1);
+        s.CanAlert(true);
+        mark();
+        auto* capsule = player->getComponent<physics::CharacterController>();
+        for (int f = 0; f < 360; ++f) {
+            const float dir = (f / 60) % 2 == 0 ? 1.0f : -1.0f;
+            at.x += dir * c.strafe * static_cast<float>(kFrame);
+            capsule->teleport(at);
+            engine.frame(kFrame);
+        }
+        EXPECT_GE(played("shot"), 10) << "in six seconds";
+        engine.destroy(s.object());
+        engine.destroy(*player);
+        frames(1);
+    }
+}
+
+TEST_F(PatrolSoldier, SoldierWithoutWaypointsIdlesWhenCalmAndFightsFromWhereItStands) {
+    struct Case {
+        const char* name;
+        Movement movement;
+        Alert alert;
+        bool alerted;
+    };
+    const Case cases[] = {
+        {"calm walker", Movement::WALKER, Alert::FOLLOWER, false},
+        {"calm stander", Movement::IDLE, Alert::CROUCHER, false},
+        {"alerted walker, croucher", Movement::WALKER, Alert::CROUCHER, true},
+        {"alerted walker, changing positions", Movement::WALKER, Alert::CHANGE_POSITIONS, true},
+        {"alerted stander, croucher", Movement::IDLE, Alert::CROUCHER, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        addPlayer({0, 1, 4});
+        auto& s = soldier({0, 0, 0}, [&](ShipEnemy& e) {
+            e.BasicBehavior = c.movement;
+            e.AlertMotions = c.alert;
+            e.Waypoints.clear();
+            e.idleID = 1;
+            e.speedOfChangeState = 2.0f;
+            e.timeToChangePosition = 100;
+        });
+        frames(1);
+        if (c.alerted) s.CanAlert(true);
+        mark();
+        frames(180);
+        EXPECT_LT(glm::distance(s.transform().position(), Vec3(0, 0, 0)), 0.3f) << "it stays where it is";
+        if (c.alerted) {
+            EXPECT_TRUE(s.canFire);
+            EXPECT_GE(played("shot"), 10);
+            EXPECT_EQ(stateId(s), c.alert == Alert::CROUCHER ? 4.0f : 3.0f);
+        } else {
+            EXPECT_FALSE(s.canFire);
+            EXPECT_EQ(played("shot"), 0);
+            EXPECT_EQ(stateId(s), 1.0f) << "its idle pose, not the walk";
+        }
+        engine.destroy(s.object());
+        engine.destroy(*player);
+        frames(1);
+    }
+}
+
 TEST_F(PatrolSoldier, DeathDropsTheGunLeavesAPosedBodyAndRemovesTheSoldier) {
     addPlayer({0, 1, 6});
     auto& movement = player->addComponent<kit::PlayerMovement>();

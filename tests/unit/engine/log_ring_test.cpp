@@ -145,5 +145,41 @@ TEST(Log, FileAppendsEachLineAsItIsLogged) {
     EXPECT_FALSE(log.openFile("/nonexistent-dir/for/sure/log.txt"));
 }
 
+TEST(Log, RepeatedLinesCollapseOnTheTerminalButNotInTheRing) {
+    Log log(16);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        log.info("Do Fire 3");
+    log.error("Do Fire 3"); // another level is another line
+    log.info("Do Fire 3");
+    log.info("other");
+    log.info("other");
+    log.flushRepeats();
+    log.info("other"); // a flushed run starts counting again
+    log.info("last");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Do Fire 3\n(last line repeated 2 more times)\nerror: Do Fire 3\nDo Fire 3\nother\n"
+                   "(last line repeated 1 more time)\n(last line repeated 1 more time)\nlast\n");
+    EXPECT_EQ(log.size(), 9u); // the driver's ring keeps every line
+}
+
+TEST(Log, FileGetsThePendingCountWhenClosed) {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("sp_log_rep_" + std::to_string(::getpid()) + ".txt");
+    std::filesystem::remove(path);
+    {
+        Log log(4);
+        log.setEcho(false);
+        ASSERT_TRUE(log.openFile(path));
+        for (int i = 0; i < 60; ++i)
+            log.info("tick");
+    } // the destructor writes the count of the run still open
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "tick\n(last line repeated 59 more times)\n");
+    std::filesystem::remove(path);
+}
+
 } // namespace
 } // namespace engine

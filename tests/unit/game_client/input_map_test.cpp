@@ -58,16 +58,19 @@ protected:
     static constexpr engine::Vec2 kEmpty{960, 900}; // nothing of the HUD there
 };
 
-TEST_F(InputMapTest, DesktopKeysDriveTheJoystickAxes) {
+TEST_F(InputMapTest, DesktopKeysWalkAndShiftRuns) {
     struct Case {
         std::vector<Key> held;
-        float x, y;
+        float x, y; // the stick's axes
     };
-    const float d = std::sqrt(0.5f);
+    const float w = mapper.walkShare, d = std::sqrt(0.5f);
     const Case cases[] = {
-        {{Key::W}, 0, 1},         {{Key::S}, 0, -1},        {{Key::A}, -1, 0},      {{Key::D}, 1, 0},
-        {{Key::W, Key::D}, d, d}, {{Key::W, Key::S}, 0, 0}, {{Key::Left}, -1, 0},   {{}, 0, 0},
+        {{Key::W}, 0, w},         {{Key::S}, 0, -w},          {{Key::A}, -w, 0},
+        {{Key::D}, w, 0},         {{Key::W, Key::D}, w * d, w * d}, {{Key::W, Key::S}, 0, 0},
+        {{Key::Left}, -w, 0},     {{}, 0, 0},
+        {{Key::LeftShift, Key::W}, 0, 1}, {{Key::RightShift, Key::W, Key::A}, -d, d},
     };
+    ASSERT_LT(w, 0.75f) << "walking must stay under the game's run threshold";
     for (const Case& c : cases) {
         for (Key k : c.held)
             send(key(k, true));
@@ -81,7 +84,12 @@ TEST_F(InputMapTest, DesktopKeysDriveTheJoystickAxes) {
     }
 }
 
-TEST_F(InputMapTest, LeftClickOffTheHudHoldsTheFireButtonUntilReleased) {
+TEST_F(InputMapTest, FirstClickInPlayTakesThePointerThenClicksHoldFire) {
+    send(mouse(EventType::MouseDown, 0, kEmpty));
+    send(mouse(EventType::MouseUp, 0, kEmpty));
+    frame();
+    EXPECT_TRUE(mapper.pointerCaptured());
+    EXPECT_EQ(fireCounts->presses, 0) << "the click that takes the pointer does not shoot";
     send(mouse(EventType::MouseDown, 0, kEmpty));
     frame();
     EXPECT_TRUE(fire->isPressed());
@@ -94,15 +102,35 @@ TEST_F(InputMapTest, LeftClickOffTheHudHoldsTheFireButtonUntilReleased) {
     EXPECT_EQ(fireCounts->releases, 1);
 }
 
-TEST_F(InputMapTest, LeftClickOnOtherUiClicksItAndDoesNotFire) {
+TEST_F(InputMapTest, InPlayAClickOverTheHudFiresElsewhereItPressesTheUi) {
     Counts& menu = track(button("MenuBtn", {0, 300}));
     const engine::Vec2 onMenu{960, 840};
-    send(mouse(EventType::MouseDown, 0, onMenu));
-    frame();
-    send(mouse(EventType::MouseUp, 0, onMenu));
-    frame();
-    EXPECT_EQ(menu.clicks, 1);
-    EXPECT_EQ(fireCounts->presses, 0);
+    struct Case {
+        const char* what;
+        bool fireShown;
+        double timeScale;
+        bool fires; // otherwise the button under the pointer is clicked
+    };
+    const Case cases[] = {{"play", true, 1, true},
+                          {"paused or a dialog", true, 0, false},
+                          {"briefing or outcome: no fire button", false, 1, false}};
+    for (const Case& c : cases) {
+        fire->object().setActive(c.fireShown);
+        engine.time().timeScale = c.timeScale;
+        const int clicksBefore = menu.clicks, firesBefore = fireCounts->presses;
+        if (c.fireShown && c.timeScale > 0) {
+            send(mouse(EventType::MouseDown, 0, kEmpty)); // takes the pointer
+            send(mouse(EventType::MouseUp, 0, kEmpty));
+            frame();
+        }
+        send(mouse(EventType::MouseDown, 0, onMenu));
+        frame();
+        send(mouse(EventType::MouseUp, 0, onMenu));
+        frame();
+        EXPECT_EQ(menu.clicks - clicksBefore, c.fires ? 0 : 1) << c.what;
+        EXPECT_EQ(fireCounts->presses - firesBefore, c.fires ? 1 : 0) << c.what;
+        EXPECT_EQ(mapper.pointerCaptured(), c.fires) << c.what << ": the pointer is free off play";
+    }
 }
 
 TEST_F(InputMapTest, KeysTapOrHoldTheirHudButtons) {
@@ -112,8 +140,9 @@ TEST_F(InputMapTest, KeysTapOrHoldTheirHudButtons) {
         bool hold; // pressed while the key is down, rather than one tap
     };
     const Case cases[] = {{Key::R, "ReloadBtn", false}, {Key::G, "GrenadeBtn", false},
-                          {Key::Q, "SwitchWeaponBtn", false}, {Key::Escape, "PauseBtn", false},
-                          {Key::LeftShift, "RunBtn", true}};
+                          {Key::V, "FlashBtn", false},  {Key::H, "MedKitBtn", false},
+                          {Key::Q, "SwitchWeaponBtn", false}, {Key::E, "PickUpBtn", true},
+                          {Key::B, "PlantBtn", true}};
     float y = 0;
     for (const Case& c : cases) {
         ui::Button& b = button(c.button, {0, y += 110});
@@ -129,6 +158,77 @@ TEST_F(InputMapTest, KeysTapOrHoldTheirHudButtons) {
         EXPECT_EQ(counts.presses, 1) << c.button;
         EXPECT_EQ(counts.clicks, 1) << c.button;
     }
+}
+
+TEST_F(InputMapTest, EscPausesAndFreesThePointerAndResumesFromThePause) {
+    Counts& pause = track(button("PauseBtn", {800, 400}));
+    ui::Button& resume = button("ResumeBtn", {0, 0});
+    Counts& resumes = track(resume);
+    resume.object().setActive(false);
+    pause.clicks = 0;
+    send(mouse(EventType::MouseDown, 0, kEmpty));
+    send(mouse(EventType::MouseUp, 0, kEmpty));
+    frame();
+    ASSERT_TRUE(mapper.pointerCaptured());
+    send(key(Key::Escape, true));
+    send(key(Key::Escape, false));
+    frame();
+    frame(); // a tap comes up at the next frame
+    EXPECT_EQ(pause.clicks, 1);
+    EXPECT_FALSE(mapper.pointerCaptured());
+    // What the pause button does in the game: time stops and the pause screen shows its resume button.
+    engine.time().timeScale = 0;
+    resume.object().setActive(true);
+    frame();
+    send(key(Key::Escape, true));
+    send(key(Key::Escape, false));
+    frame();
+    frame();
+    EXPECT_EQ(resumes.clicks, 1);
+    EXPECT_EQ(pause.clicks, 1) << "not paused twice";
+}
+
+TEST_F(InputMapTest, CapturedMouseMotionLooksFromTheCrosshairAndRightButtonHoldsZoom) {
+    Counts& zoom = track(button("ZoomBtn", {0, 400}));
+    send(mouse(EventType::MouseMove, 0, kEmpty));
+    frame();
+    EXPECT_EQ(touch::TouchInput::of(engine).find(kLookFinger), nullptr) << "a free pointer does not look";
+    send(mouse(EventType::MouseDown, 0, kEmpty));
+    send(mouse(EventType::MouseUp, 0, kEmpty));
+    frame();
+    Event move = mouse(EventType::MouseMove, 0, kEmpty);
+    move.delta = {40, -10};
+    send(move);
+    frame();
+    const touch::Touch* t = touch::TouchInput::of(engine).find(kLookFinger);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->phase, touch::Phase::Moved);
+    EXPECT_EQ(t->deltaPosition, engine::Vec2(40, -10));
+    EXPECT_EQ(t->position, engine::Vec2(960, 540)) << "never over a button, wherever the pointer is";
+    EXPECT_FALSE(touch::TouchInput::of(engine).isPointerOverUI(kLookFinger));
+
+    send(mouse(EventType::MouseDown, 1, kEmpty));
+    frame();
+    frame();
+    EXPECT_EQ(zoom.clicks, 1) << "zoom on";
+    send(mouse(EventType::MouseUp, 1, kEmpty));
+    frame();
+    frame();
+    EXPECT_EQ(zoom.clicks, 2) << "and off again when the button comes up";
+    EXPECT_FALSE(fire->isPressed());
+}
+
+TEST_F(InputMapTest, DesktopLayoutHidesTheButtonsItsControlsReplace) {
+    ui::Button& grenade = button("GrenadeBtn", {0, 200});
+    ui::Button& medKit = button("MedKitBtn", {0, 400});
+    EXPECT_TRUE(mapper.touchOnly(fire->object()));
+    EXPECT_TRUE(mapper.touchOnly(stick->object()));
+    EXPECT_TRUE(mapper.touchOnly(grenade.object()));
+    EXPECT_FALSE(mapper.touchOnly(medKit.object())) << "the kit's panel doubles as its counter";
+    mapper.setLayout(Layout::Touch);
+    EXPECT_FALSE(mapper.touchOnly(fire->object()));
+    EXPECT_TRUE(mapper.layoutChanged()) << "the client names the new layout";
+    EXPECT_FALSE(mapper.layoutChanged());
 }
 
 TEST_F(InputMapTest, AKeyForAButtonThatIsNotThereDoesNothing) {
@@ -150,6 +250,8 @@ TEST_F(InputMapTest, ButtonNamesComeFromTheSetting) {
     EXPECT_NE(problems[1].find("reload"), std::string::npos);
 
     ui::Button& b = button("Shoot", {0, 300});
+    renamed.handle(mouse(EventType::MouseDown, 0, kEmpty)); // takes the pointer
+    renamed.handle(mouse(EventType::MouseUp, 0, kEmpty));
     renamed.handle(mouse(EventType::MouseDown, 0, kEmpty));
     renamed.apply(engine, 1.0f / 60);
     engine.frame(1.0 / 60);
@@ -158,6 +260,8 @@ TEST_F(InputMapTest, ButtonNamesComeFromTheSetting) {
 }
 
 TEST_F(InputMapTest, F2SwitchesToTouchWhereTheMouseIsAFingerAndKeysDoNotMove) {
+    send(mouse(EventType::MouseDown, 0, kEmpty));
+    send(mouse(EventType::MouseUp, 0, kEmpty));
     send(mouse(EventType::MouseDown, 0, kEmpty));
     frame();
     ASSERT_TRUE(fire->isPressed());
@@ -194,32 +298,6 @@ TEST_F(InputMapTest, TouchLayoutFingerOnTheStickMovesIt) {
     EXPECT_FALSE(stick->isHeld());
 }
 
-TEST_F(InputMapTest, RightDragIsALookTouchNotAButton) {
-    send(mouse(EventType::MouseDown, 1, kEmpty));
-    frame();
-    send(mouse(EventType::MouseMove, 1, kEmpty + engine::Vec2{40, -10}));
-    frame();
-    const touch::Touch* t = touch::TouchInput::of(engine).find(kLookFinger);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->phase, touch::Phase::Moved);
-    EXPECT_EQ(t->deltaPosition, engine::Vec2(40, -10));
-    EXPECT_FALSE(fire->isPressed());
-}
-
-TEST_F(InputMapTest, RightDragBegunOverTheHudLooksFromTheCentreWithoutPressing) {
-    const engine::Vec2 onFire{1660, 240};
-    send(mouse(EventType::MouseDown, 1, onFire));
-    frame();
-    EXPECT_FALSE(fire->isPressed());
-    send(mouse(EventType::MouseMove, 1, onFire + engine::Vec2{-30, 5}));
-    frame();
-    const touch::Touch* t = touch::TouchInput::of(engine).find(kLookFinger);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->position, engine::Vec2(960 - 30, 540 + 5));
-    EXPECT_EQ(t->deltaPosition, engine::Vec2(-30, 5));
-    EXPECT_FALSE(fire->isPressed());
-}
-
 TEST_F(InputMapTest, RightStickDragsALookFingerFromTheCentre) {
     send(padAxis(PadAxis::RightX, 1.0f));
     frame();
@@ -251,6 +329,57 @@ TEST_F(InputMapTest, GamepadStickTriggerAndDeadZone) {
     send(padAxis(PadAxis::TriggerRight, 0.0f));
     frame();
     EXPECT_FALSE(fire->isPressed());
+}
+
+Event pad(PadButton b, bool down) {
+    Event e;
+    e.type = down ? EventType::PadButtonDown : EventType::PadButtonUp;
+    e.padButton = b;
+    return e;
+}
+
+TEST_F(InputMapTest, OffPlayTheGamepadMovesAFocusPressesWithAAndBacksWithB) {
+    fire->object().setActive(false); // a menu or an outcome screen: no fire button
+    Counts& left = track(button("LeftBtn", {-400, 0}));
+    Counts& middle = track(button("MiddleBtn", {0, 0}));
+    Counts& right = track(button("RightBtn", {400, 0}));
+    Counts& back = track(button("BackBtn", {-800, -450}));
+    const auto pressA = [&] {
+        send(pad(PadButton::A, true));
+        frame();
+        send(pad(PadButton::A, false));
+        frame();
+    };
+    pressA(); // the first press only picks the button nearest the middle
+    EXPECT_EQ(mapper.focus(), engine.findByPath("Canvas/MiddleBtn"));
+    EXPECT_EQ(middle.clicks, 1) << "and presses it";
+    send(pad(PadButton::DPadRight, true));
+    frame();
+    EXPECT_EQ(mapper.focus(), engine.findByPath("Canvas/RightBtn"));
+    send(pad(PadButton::DPadRight, true));
+    frame();
+    EXPECT_EQ(mapper.focus(), engine.findByPath("Canvas/RightBtn")) << "nothing further right: it stays";
+    send(padAxis(PadAxis::LeftX, -1.0f));
+    frame();
+    frame();
+    EXPECT_EQ(mapper.focus(), engine.findByPath("Canvas/MiddleBtn")) << "one push of the stick, one button";
+    send(padAxis(PadAxis::LeftX, 0.0f));
+    frame();
+    send(padAxis(PadAxis::LeftX, -1.0f));
+    frame();
+    EXPECT_EQ(mapper.focus(), engine.findByPath("Canvas/LeftBtn"));
+    send(padAxis(PadAxis::LeftX, 0.0f));
+    pressA();
+    EXPECT_EQ(left.clicks, 1);
+    send(pad(PadButton::B, true));
+    frame();
+    frame();
+    EXPECT_EQ(back.clicks, 1) << "B is the screen's back button";
+    EXPECT_EQ(right.clicks + fireCounts->presses, 0);
+
+    fire->object().setActive(true); // back in play: A runs again and the focus goes
+    frame();
+    EXPECT_EQ(mapper.focus(), nullptr);
 }
 
 TEST_F(InputMapTest, KeysReachRawInputAndF3TogglesTheOverlay) {

@@ -61,7 +61,7 @@ public:
     void sleep(double) override {}
     bool glES() const override { return false; }
     std::string describe() const override { return "offscreen"; }
-    std::unique_ptr<audio::Backend> openAudio(std::string&) override { return std::make_unique<audio::NullBackend>(); }
+    std::unique_ptr<audio::Backend> openAudio(std::string&, bool&) override { return std::make_unique<audio::NullBackend>(); }
 
     bool drag = false;
     std::vector<Event> queued;

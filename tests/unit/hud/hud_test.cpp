@@ -7,6 +7,7 @@
 #include "missions/player_trigger_controller.h"
 #include "platform/audio/backend.h"
 #include "platform/kit/hooks.h"
+#include "platform/ui/canvas.h"
 #include "tests/support/alloc_counter.h"
 
 using namespace hudtest;
@@ -37,6 +38,26 @@ TEST_F(HudTest, EnableTakesTheSoundsStockAndSliderAndJoinsTheAdsManager) {
     EXPECT_EQ(ads->OnRewardedVideoCallBack.size(), 0u);
 }
 
+TEST_F(HudTest, ShowingTheStoredSensitivityIsNoChangeByThePlayer) {
+    build();
+    kit::setHooks(engine, std::make_unique<GameKitHooks>(*gc));
+    // As the scene binds it: every change of the slider goes to the handler.
+    hud->sensitivityslider->addChangeListener([this](float) { hud->sensitivitySliderOnClick(); });
+    store->setFloat(keys::Sensitivity, 0.3f);
+    store->setFloat(keys::MySliderValue, 0.8f);
+    canvas->setActive(false);
+    canvas->setActive(true); // the mission's HUD enabling
+    EXPECT_FLOAT_EQ(hud->sensitivityslider->value, 0.8f);
+    hud->showPauseMenu();
+    EXPECT_FLOAT_EQ(hud->sensitivityslider->value, 0.3f);
+    EXPECT_FLOAT_EQ(store->getFloat(keys::Sensitivity, -1), 0.3f);
+    EXPECT_FLOAT_EQ(store->getFloat(keys::MySliderValue, -1), 0.8f);
+    // The player's own change still reaches both keys.
+    hud->sensitivityslider->setValue(0.6f);
+    EXPECT_FLOAT_EQ(store->getFloat(keys::Sensitivity, -1), 0.6f);
+    EXPECT_FLOAT_EQ(store->getFloat(keys::MySliderValue, -1), 0.6f);
+}
+
 TEST_F(HudTest, EnableWithoutAnAdsManagerOrStockUsesTheDefaults) {
     build(false);
     EXPECT_FLOAT_EQ(hud->sensitivityslider->value, 0.5f);
@@ -57,6 +78,43 @@ TEST_F(HudTest, CountersShowPlainNumbers) {
     EXPECT_EQ(hud->grenadeCountText->text, "2");
     hud->updateFlashCounter(0);
     EXPECT_EQ(hud->flashbangCountText->text, "0");
+}
+
+TEST_F(HudTest, ArmedThrowableLightsItsCounterAndEmptyStockLooksSwitchedOff) {
+    build();
+    engine::SceneObject& ammoPanel = panel("AmmoPanel", true, hud->hudParent.get());
+    hud->ammoPanel = &ammoPanel;
+    auto& grenadeCounter = panel("GrenadeCounter", true, hud->hudParent.get()).addComponent<ui::Image>();
+    auto& flashCounter = panel("FlashCounter", true, hud->hudParent.get()).addComponent<ui::Image>();
+    grenadeCounter.color = flashCounter.color = {0.1f, 0.1f, 0.1f, 0.7f};
+    hud->grenadeCounter = &grenadeCounter;
+    hud->flashCounter = &flashCounter;
+    const engine::Color plain{0.1f, 0.1f, 0.1f, 0.7f};
+
+    hud->showArmedThrowable(2);
+    EXPECT_NE(flashCounter.color, plain);
+    EXPECT_EQ(grenadeCounter.color, plain);
+    hud->showArmedThrowable(1);
+    EXPECT_NE(grenadeCounter.color, plain);
+    EXPECT_EQ(flashCounter.color, plain) << "back as authored";
+    hud->showArmedThrowable(0);
+    EXPECT_EQ(grenadeCounter.color, plain);
+
+    auto alpha = [](const engine::Ref<engine::SceneObject>& o) {
+        const auto* g = o->getComponent<ui::CanvasGroup>();
+        return g ? g->alpha : 1.0f;
+    };
+    hud->updateGrenadeCounter(0);
+    hud->updateFlashCounter(3);
+    EXPECT_FLOAT_EQ(alpha(hud->grenadeBtn), 0.4f);
+    EXPECT_FLOAT_EQ(alpha(hud->flashbangBtn), 1.0f);
+    hud->updateGrenadeCounter(1);
+    EXPECT_FLOAT_EQ(alpha(hud->grenadeBtn), 1.0f);
+
+    hud->setAmmoShown(false);
+    EXPECT_FALSE(ammoPanel.activeSelf());
+    hud->setAmmoShown(true);
+    EXPECT_TRUE(ammoPanel.activeSelf());
 }
 
 TEST_F(HudTest, KnifeWithNoMagazineShowsAnEmptyFill) {

@@ -2,6 +2,7 @@
 // video, hostage-level complete and the exits.
 #include "hud_fixture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -301,6 +302,7 @@ TEST_F(ScreensTest, GameOverStopsTimeAndCountsFailuresOneTwoThreeZero) {
     Globals::currentLevelNumber = 3;
     std::vector<int> counts;
     for (int i = 0; i < 5; ++i) {
+        hud->gameOverShown = false; // each a failure of its own mission
         hud->showGameOver();
         counts.push_back(Globals::levelsFailedOnTrot);
     }
@@ -338,7 +340,7 @@ TEST_F(ScreensTest, PaidContinueVideoPutsThePlayerBackAtTheStartWithFullHealth) 
     Globals::currentLevelNumber = 3;
     gc->headShots = 2;
     level->killedEnemies = 4;
-    hud->showGameOver();
+    Globals::levelsFailedOnTrot = 1;
     hud->showGameOver();
     gc->isGameover = true;
     gc->playerHP = 0;
@@ -372,6 +374,56 @@ TEST_F(ScreensTest, PaidContinueVideoPutsThePlayerBackAtTheStartWithFullHealth) 
     EXPECT_EQ(gc->headShots, 2);
     EXPECT_EQ(level->killedEnemies, 4);
     EXPECT_EQ(Globals::levelsFailedOnTrot, 2);
+}
+
+TEST_F(ScreensTest, EachFailureIsCountedOnceHoweverOftenItsScreenIsAskedFor) {
+    build();
+    Globals::levelsFailedOnTrot = 0;
+    std::string error;
+    // The death path and a hostage burning in the same second both ask for the screen.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(engine::call(*gc, "WaitToShowUI", {}, error)) << error;
+    frames(61);
+    hud->showGameOver();
+    EXPECT_TRUE(shown(hud->gameOverParent));
+    EXPECT_EQ(Globals::levelsFailedOnTrot, 1);
+    EXPECT_EQ(std::count(ads->calls.begin(), ads->calls.end(), "OnGameFail"), 1);
+
+    // A continue clears it: the next death is a failure of its own.
+    hud->WatchVideoCallBack(RewardVideoResults::Completed, RewardType::ContinueGame, 100);
+    ASSERT_FALSE(shown(hud->gameOverParent));
+    ASSERT_TRUE(engine::call(*gc, "WaitToShowUI", {}, error)) << error;
+    frames(61);
+    EXPECT_TRUE(shown(hud->gameOverParent));
+    EXPECT_EQ(Globals::levelsFailedOnTrot, 2);
+}
+
+TEST_F(ScreensTest, ContinueResetsTheLookSoTheNextDragTurnsFromTheStartDirection) {
+    build();
+    auto& camera = scene.createObject("Camera", fps);
+    look->pitchTarget = &camera;
+    look->sensitivity = 2.0f;
+    frames(1);
+    // The player turned 90 degrees right and looked 20 down, then died.
+    look->horizontal = 45;
+    look->vertical = -10;
+    frames(1);
+    look->horizontal = look->vertical = 0;
+    ASSERT_NEAR(look->yaw(), 90.0f, 1e-3f);
+    hud->showGameOver();
+    gc->isGameover = true;
+    hud->WatchVideoCallBack(RewardVideoResults::Completed, RewardType::ContinueGame, 100);
+    EXPECT_EQ(look->yaw(), 0.0f);
+    EXPECT_EQ(look->pitch(), 0.0f);
+    EXPECT_NEAR(engine::angle(camera.transform().forward(), engine::kForward), 0.0f, 1e-3);
+
+    // A small drag turns from the authored direction, not from where the player fell.
+    look->horizontal = 5;
+    frames(1);
+    look->horizontal = 0;
+    EXPECT_NEAR(look->yaw(), 10.0f, 1e-3f);
+    EXPECT_NEAR(engine::angle(fps->transform().forward(), engine::kForward), 10.0f, 1e-2);
+    EXPECT_NEAR(engine::angle(camera.transform().forward(), fps->transform().forward()), 0.0f, 1e-3);
 }
 
 TEST_F(ScreensTest, OtherVideoResultsAndKindsLeaveTheGameOverScreen) {

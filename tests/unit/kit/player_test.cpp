@@ -2,6 +2,8 @@
 // setters the HUD calls, pick-ups, body removal, the ragdoll switch and arrows.
 #include "kit_fixture.h"
 
+#include <cmath>
+
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/clip.h"
@@ -15,6 +17,7 @@
 #include "platform/kit/weapon_pickup.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/render/overlays.h"
 #include "platform/ui/graphic.h"
 
 using namespace kittest;
@@ -60,6 +63,9 @@ TEST_F(KitPlayer, DamageEntryRunsTheHooksAroundTheKitsOwnHitPoints) {
         {"already down, negative shown", -5, 10, false, false, false, true, -5, 0},
         {"overkill clamps to 0", 10, 50, false, false, false, false, 0, 1},
         {"overkill shown negative", 10, 50, false, false, false, true, -40, 1},
+        {"negative damage stops at the maximum", 100, -50, false, false, false, false, 100, 1},
+        {"negative damage heals up to the maximum", 70, -50, false, false, false, false, 100, 1},
+        {"NaN damage leaves the hit points", 70, NAN, false, false, false, false, 70, 1},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,9 +83,32 @@ TEST_F(KitPlayer, DamageEntryRunsTheHooksAroundTheKitsOwnHitPoints) {
         body.applyDamage(c.amount, nullptr, false);
         EXPECT_FLOAT_EQ(body.hitPoints, c.hpAfter);
         ASSERT_EQ(seen->playerHits.size(), 1u) << "the game always sees the hit first";
-        EXPECT_FLOAT_EQ(seen->playerHits[0], c.amount);
+        if (std::isnan(c.amount)) {
+            EXPECT_TRUE(std::isnan(seen->playerHits[0]));
+        } else {
+            EXPECT_FLOAT_EQ(seen->playerHits[0], c.amount);
+        }
         EXPECT_EQ(seen->afterDamage, c.afterHook);
     }
+}
+
+TEST_F(KitPlayer, DamageTellsTheScreenWhereItCameFrom) {
+    auto& body = make("P", {0, 0, 0}).addComponent<kit::PlayerBody>();
+    auto& shooter = make("Shooter", {5, 1, -3});
+    render::Overlays& fx = render::Overlays::of(engine);
+    frames(3);
+    body.applyDamage(10, &shooter, false);
+    EXPECT_EQ(fx.damageAt, engine.time().unscaledTime);
+    ASSERT_TRUE(fx.damageHasSource);
+    EXPECT_EQ(fx.damageFrom, engine::Vec3(5, 1, -3));
+    frames(1);
+    body.applyDamage(10); // a hit without an attacker: the edge goes all round
+    EXPECT_EQ(fx.damageAt, engine.time().unscaledTime);
+    EXPECT_FALSE(fx.damageHasSource);
+    const double before = fx.damageAt;
+    frames(1);
+    body.applyDamage(0, &shooter, false);
+    EXPECT_EQ(fx.damageAt, before) << "nothing taken, nothing shown";
 }
 
 TEST_F(KitPlayer, HealthTextTurnsYellowAtFortyAndRedAtThirty) {

@@ -143,4 +143,39 @@ TEST_F(KitThrowables, FastProjectileDoesNotPassThroughAThinWall) {
     EXPECT_LT(p->transform().position().z, 5.0f);
 }
 
+TEST_F(KitThrowables, GrenadeStartingAgainstAFloorOrWallBouncesOffItAndNeverPassesIt) {
+    floor();
+    box("Wall", {0, 1.5f, 5.25f}, {10, 3, 0.5f}); // its near face is z = 5
+    struct Case {
+        const char* surface;
+        float gap;   // metres from the face at the throw
+        float speed; // into the face
+    };
+    const Case cases[] = {{"floor", 0.005f, 2}, {"floor", 0.01f, 2},  {"floor", 0.015f, 6}, {"floor", 0.05f, 15},
+                          {"wall", 0.005f, 2},  {"wall", 0.01f, 6},   {"wall", 0.015f, 15}, {"wall", 0.05f, 15}};
+    auto& kits = make("Kits", {0, 1, 0});
+    kit::Throwable& g = grenade(kits, false, 100);
+    g.throwLift = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.surface) + " gap " + std::to_string(c.gap) + " speed " + std::to_string(c.speed));
+        const bool floorCase = std::string(c.surface) == "floor";
+        const engine::Vec3 from = floorCase ? engine::Vec3(-3, c.gap, 0) : engine::Vec3(3, 1, 5 - c.gap);
+        g.throwSpeed = c.speed;
+        engine::Ref<kit::ThrownProjectile> p(g.throwFrom(from, floorCase ? engine::Vec3(0.3f, -1, 0) : engine::kForward));
+        float lowest = 1e9f, furthest = -1e9f;
+        for (int f = 0; f < 120; ++f) {
+            frames(1);
+            ASSERT_TRUE(p);
+            lowest = std::min(lowest, p->transform().position().y);
+            furthest = std::max(furthest, p->transform().position().z);
+        }
+        EXPECT_GE(lowest, -1e-3f) << "under the floor";
+        if (!floorCase) {
+            EXPECT_LE(furthest, 5.0f + 1e-3f) << "inside the wall";
+        }
+        engine.destroy(p->object());
+        frames(1);
+    }
+}
+
 } // namespace

@@ -614,6 +614,60 @@ TEST_P(NoTunnel, BulletAtHundredUnitsPerSecondStopsAtAThinWall) {
 // Starts chosen so a plain 1.67-unit step would land before, inside and beyond the wall.
 INSTANTIATE_TEST_SUITE_P(Projectiles, NoTunnel, ::testing::Values(0.0f, 0.4f, 0.95f, 1.6f, 8.3f, 9.9f));
 
+// A step that starts a hair in front of a face: a floor below or a wall ahead, at the speeds of a
+// grenade dropping after a bounce, a thrown grenade and a bullet.
+struct NearFaceCase {
+    const char* surface;
+    float gap;    // metres between the start and the face
+    float speed;  // units per second along the step
+};
+
+class NearFace : public ::testing::TestWithParam<NearFaceCase> {};
+
+TEST_P(NearFace, StepStartingCloseToAFaceStopsOnIt) {
+    const NearFaceCase& c = GetParam();
+    Level level;
+    const bool floor = std::string(c.surface) == "floor";
+    // The floor's top face is y = 0; the wall's near face is z = 5.
+    if (floor)
+        level.add("face", box({10, 0.5f, 10}), {0, -0.5f, 0});
+    else
+        level.add("face", box({10, 2, 0.25f}), {0, 1, 5.25f});
+    const Vec3 dir = floor ? Vec3(0, -1, 0) : Vec3(0, 0, 1);
+    const Vec3 facePoint = floor ? Vec3(0.3f, 0, 0.2f) : Vec3(0.3f, 1, 5);
+    Vec3 pos = facePoint - dir * c.gap;
+    RayHit hit;
+    const bool stopped = level.world.stepProjectile(pos, dir * c.speed, kDt, kAllLayers, hit);
+    ASSERT_TRUE(stopped) << c.surface << " gap " << c.gap << " speed " << c.speed;
+    EXPECT_EQ(Level::nameOf(hit.user), "face");
+    EXPECT_NEAR(glm::dot(hit.normal, -dir), 1.0f, 1e-3f);
+    // Stopped on the face, never beyond it.
+    EXPECT_LE(glm::dot(pos - facePoint, dir), 1e-3f) << c.surface << " gap " << c.gap;
+    EXPECT_GE(glm::dot(pos - facePoint, dir), -c.gap - 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Projectiles, NearFace,
+    ::testing::Values(NearFaceCase{"floor", 0.005f, 2}, NearFaceCase{"floor", 0.01f, 2},
+                      NearFaceCase{"floor", 0.015f, 2}, NearFaceCase{"floor", 0.05f, 6},
+                      NearFaceCase{"floor", 0.005f, 15}, NearFaceCase{"floor", 0.01f, 15},
+                      NearFaceCase{"floor", 0.015f, 15}, NearFaceCase{"floor", 0.05f, 15},
+                      NearFaceCase{"wall", 0.005f, 2}, NearFaceCase{"wall", 0.01f, 2},
+                      NearFaceCase{"wall", 0.015f, 2}, NearFaceCase{"wall", 0.05f, 6},
+                      NearFaceCase{"wall", 0.005f, 15}, NearFaceCase{"wall", 0.01f, 15},
+                      NearFaceCase{"wall", 0.015f, 15}, NearFaceCase{"wall", 0.05f, 100}));
+
+TEST(Projectiles, StepLeavingAFaceIsNotStoppedByIt) {
+    Level level;
+    level.add("floor", box({10, 0.5f, 10}), {0, -0.5f, 0});
+    for (float gap : {0.0f, 0.005f, 0.02f}) {
+        Vec3 pos(0, gap, 0);
+        RayHit hit;
+        EXPECT_FALSE(level.world.stepProjectile(pos, {0, 3, 2}, kDt, kAllLayers, hit)) << gap;
+        EXPECT_NEAR(pos.y, gap + 3 * kDt, 1e-5f);
+    }
+}
+
 TEST(Projectiles, FastRigidBodyDoesNotPassAThinWall) {
     Level level;
     level.world.setGravity({0, 0, 0});

@@ -107,6 +107,35 @@ TEST_F(TouchTest, JoystickAxesFollowTheFingerThatStartedOnIt) {
     EXPECT_FALSE(joystick->isHeld());
 }
 
+TEST_F(TouchTest, KnobSitsUnderTheFingerUpToTheRimAndCentresWhenLetGo) {
+    auto& knobObj = scene.createObject("Knob", &joystick->object());
+    auto& knob = knobObj.addComponent<ui::Rect>();
+    joystick->knob = &knob;
+    joystick->radius = 150;
+    joystick->deadZone = 0.2f;
+    struct Case {
+        Vec2 at, knob;
+    } const moves[] = {
+        {{315, 300}, {15, 0}},   // inside the dead zone: the axes read 0, the knob still moves
+        {{300, 225}, {0, -75}},  {{900, 300}, {150, 0}}, // held at the rim
+    };
+    send(2, Phase::Began, {300, 300});
+    engine.frame(kDt);
+    for (const auto& m : moves) {
+        send(2, Phase::Moved, m.at);
+        engine.frame(kDt);
+        EXPECT_NEAR(knob.anchoredPosition.x, m.knob.x, 1e-3f) << m.at.x << "," << m.at.y;
+        EXPECT_NEAR(knob.anchoredPosition.y, m.knob.y, 1e-3f) << m.at.x << "," << m.at.y;
+    }
+    send(2, Phase::Ended, {900, 300});
+    engine.frame(kDt);
+    EXPECT_EQ(knob.anchoredPosition, Vec2(0, 0));
+    joystick->setOverride({0, 1}); // keys or a pad move it too
+    EXPECT_EQ(knob.anchoredPosition, Vec2(0, 150));
+    joystick->clearOverride();
+    EXPECT_EQ(knob.anchoredPosition, Vec2(0, 0));
+}
+
 TEST_F(TouchTest, FingerStartingOutsideNeverMovesTheStick) {
     send(0, Phase::Began, {700, 300});
     engine.frame(kDt);

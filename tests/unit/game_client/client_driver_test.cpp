@@ -1,0 +1,100 @@
+// The client as the driver sees it, on the real gameplay scene: keys sent by the driver go through the
+// same layouts and key map as a window's keys.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apps/driver/app_setup.h"
+#include "apps/driver/driver.h"
+#include "apps/driver/modules.h"
+#include "apps/game/client.h"
+#include "core/globals.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/json.h"
+#include "platform/engine/log.h"
+#include "platform/touch/joystick.h"
+#include "tests/unit/game_client/offscreen_backend.h"
+
+namespace game {
+namespace {
+
+namespace json = engine::json;
+
+class ClientDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!backend.open({320, 180, "driver"}, error)) GTEST_SKIP() << "no GL context: " << error;
+        driver::registerModuleTypes();
+        Globals::reset();
+        engine.log().setEcho(false);
+        driver::ServiceOptions services;
+        services.content = "content";
+        services.dataDir = ::testing::TempDir();
+        services.fresh = true;
+        driver::installServices(engine, std::move(services));
+        client = std::make_unique<Client>(backend, engine, options, ButtonMap{});
+        ASSERT_TRUE(client->init(findFont("content", ""), error)) << error;
+        drv = std::make_unique<driver::Driver>(*client);
+    }
+    void TearDown() override {
+        drv.reset();
+        client.reset();
+    }
+    json::Value ok(const std::string& line) {
+        const json::ParseResult r = json::parse(drv->handleLine(line));
+        EXPECT_TRUE(r && r.value->find("ok") && r.value->find("ok")->asBool()) << line << " -> "
+                                                                                 << (r ? json::write(*r.value) : "?");
+        return r ? *r.value : json::Value();
+    }
+    void key(const char* name) {
+        ok(std::string(R"({"cmd": "key", "key": ")") + name + R"(", "state": "down"})");
+        ok(std::string(R"({"cmd": "key", "key": ")") + name + R"(", "state": "up"})");
+        ok(R"({"cmd": "step", "frames": 3})");
+    }
+    bool active(const char* path) {
+        const json::Value a = ok(std::string(R"({"cmd": "find", "target": {"path": ")") + path +
+                                 R"(", "inactive": true}})");
+        const json::Value* objects = a.find("objects");
+        return objects && objects->size() == 1 && objects->items()[0].find("activeInHierarchy")->asBool();
+    }
+    touch::Joystick* stick() {
+        engine::SceneObject* o = engine.findByPath("Canvas/JoystickLayer/Stick");
+        return o ? o->getComponent<touch::Joystick>() : nullptr;
+    }
+
+    OffscreenBackend backend;
+    engine::Engine engine;
+    Options options;
+    std::unique_ptr<Client> client;
+    std::unique_ptr<driver::Driver> drv;
+};
+
+TEST_F(ClientDriverTest, DriverKeysPauseResumeAndWalkThroughTheLayouts) {
+    ok(R"({"cmd": "load_scene", "name": "Gameplay"})");
+    ok(R"({"cmd": "wait_for", "target": {"name": "StartMissionBtn"}, "active": true, "timeout": 10})");
+    ok(R"({"cmd": "tap", "target": {"name": "StartMissionBtn"}})");
+    ok(R"({"cmd": "wait_for", "target": {"name": "FireBtn"}, "active": true, "timeout": 5})");
+    ok(R"({"cmd": "step", "frames": 5})");
+    ASSERT_NE(stick(), nullptr);
+
+    key("escape");
+    EXPECT_EQ(engine.time().timeScale, 0) << "Esc in play pauses";
+    EXPECT_TRUE(active("Canvas/PauseMenu"));
+    key("escape");
+    EXPECT_EQ(engine.time().timeScale, 1) << "and Esc on the pause screen resumes";
+    EXPECT_FALSE(active("Canvas/PauseMenu"));
+
+    ok(R"({"cmd": "key", "key": "w", "state": "down"})");
+    ok(R"({"cmd": "step", "frames": 2})");
+    EXPECT_NEAR(stick()->axisY(), 0.7f, 1e-4f) << "the desktop layout walks on W";
+    ok(R"({"cmd": "key", "key": "w", "state": "up"})");
+    key("f2");
+    ok(R"({"cmd": "key", "key": "w", "state": "down"})");
+    ok(R"({"cmd": "step", "frames": 2})");
+    EXPECT_EQ(stick()->axisY(), 0) << "the touch layout leaves the keys to the raw input";
+    ok(R"({"cmd": "key", "key": "w", "state": "up"})");
+}
+
+} // namespace
+} // namespace game
