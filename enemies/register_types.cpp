@@ -5,6 +5,7 @@
 #include "enemies/enemy_controller.h"
 #include "enemies/enemy_gun_muzzel_controller.h"
 #include "enemies/enemy_hider.h"
+#include "enemies/enemy_locator.h"
 #include "enemies/enemy_movement_controller.h"
 #include "enemies/enemy_runner.h"
 #include "enemies/enemy_running_controller.h"
@@ -18,6 +19,8 @@
 #include "enemies/ship_enemy.h"
 #include "enemies/stair_dismount.h"
 #include "enemies/terrorist_controller.h"
+#include "enemies/terrorist_material.h"
+#include "enemies/terrorist_stance.h"
 #include "enemies/zone_damage_manager.h"
 
 void registerEnemyTypes() {
@@ -32,6 +35,9 @@ void registerEnemyTypes() {
     registerEnemyRunningController();
     registerEnemyTakePositionController();
     registerTerroristController();
+    registerEnemyLocator();
+    registerTerroristMaterial();
+    registerTerroristStance();
     registerZoneDamageManager();
     registerHitPoint();
     registerShipEnemy();

@@ -11,7 +11,6 @@
 #include "core/globals.h"
 #include "core/level_controller.h"
 #include "core/pref_keys.h"
-#include "platform/ads/ads_service.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/json.h"
 #include "platform/engine/log.h"
@@ -29,6 +28,7 @@
 #include "ui/hud_widgets.h"
 #include "ui/level_task_ui_handler.h"
 
+using hud::secondNetworkHasVideo;
 using hud::setNumber;
 using hud::setShown;
 
@@ -38,11 +38,6 @@ constexpr float kPopInSeconds = 0.2f;
 constexpr float kStampScale = 2.5f;
 constexpr float kStampSeconds = 0.05f;
 constexpr float kStartButtonSeconds = 0.3f;
-
-bool secondNetworkHasVideo(engine::Engine& e) {
-    auto* service = e.service<ads::AdsService>();
-    return service && service->second().hasRewardedVideo();
-}
 
 void raiseLevelsCleared(prefs::Store& store) {
     if (store.getInt(keys::LevelsCleared, 0) < Globals::currentLevelNumber)

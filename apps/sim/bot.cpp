@@ -1,4 +1,4 @@
-// The autoplay bot. Sections: fingers and buttons · the mission on screen · fighting · walking.
+// The autoplay bot. Sections: fingers and buttons · the menus · the mission on screen · fighting · walking.
 #include "apps/sim/bot.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "enemies/enemy_base.h"
 #include "enemies/enemy_controller.h"
 #include "enemies/ship_enemy.h"
+#include "enemies/terrorist_controller.h"
 #include "missions/hostage_level_controller.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/transform.h"
@@ -29,6 +30,12 @@
 #include "platform/touch/touch_input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
+#include "core/game_prefs.h"
+#include "core/pref_keys.h"
+#include "ui/level_btn_controller.h"
+#include "ui/main_menu_controller.h"
+#include "ui/weapon_selection_btn_controller.h"
+#include "ui/weapon_selection_controller.h"
 #include "ui/ui_controller.h"
 
 namespace bot {
@@ -45,6 +52,13 @@ constexpr double kReplanSeconds = 0.75; // the route is worked out again this of
 constexpr double kRetargetSeconds = 1.0;
 constexpr float kCloseEnough = 12;                 // in sight and this close, the bot stops walking to shoot
 constexpr float kGrenadeMin = 7, kGrenadeMax = 13; // throws only from outside the blast
+constexpr uint64_t kMenuTapFrames = 20;            // between two taps in the menus: a player's pace
+constexpr uint64_t kCashLandsFrames = 60;          // the start cash flies to the balance in 0.5 s
+
+// The store's cheapest purchase, which the bot makes once per trip through the gun selection.
+constexpr std::string_view kStoreBuy = "PurchaseMedicalKits";
+// Ways forward inside the gun selection, in order: the carousel's done (back to the pop-up), the pop-up's start.
+constexpr std::string_view kGunSelectionForward[] = {"doneSelection", "nextFromGunSelection"};
 
 bool shown(const engine::Ref<SceneObject>& o) {
     return o && o->activeInHierarchy();
@@ -54,8 +68,10 @@ bool calls(const std::vector<ui::Binding>& list, std::string_view op) {
     return std::any_of(list.begin(), list.end(), [&](const ui::Binding& b) { return b.call == op; });
 }
 
-// Enemies are patrol soldiers or scripted gunmen of either kind; the bot knows each by its own component.
+// Enemies are terrorists, patrol soldiers or scripted gunmen of either kind; the bot knows each by its own
+// component.
 bool isDown(const engine::Component& enemy) {
+    if (auto* t = dynamic_cast<const TerroristController*>(&enemy)) return t->dead;
     if (auto* s = dynamic_cast<const ShipEnemy*>(&enemy)) return s->Dead;
     if (auto* b = dynamic_cast<const EnemyBase*>(&enemy)) return b->isDead;
     if (auto* c = dynamic_cast<const EnemyController*>(&enemy)) return c->isDead;
@@ -63,7 +79,7 @@ bool isDown(const engine::Component& enemy) {
 }
 
 bool isScripted(const engine::Component& enemy) {
-    return !dynamic_cast<const ShipEnemy*>(&enemy);
+    return !dynamic_cast<const ShipEnemy*>(&enemy) && !dynamic_cast<const TerroristController*>(&enemy);
 }
 
 // The zone collider of an enemy for "Head" or "Body" (a gunman's are tagged EnemyHead, EnemyBody), or nullptr.
@@ -196,6 +212,43 @@ void Bot::releaseAll() {
     }
 }
 
+// The price on the store's entry that a button calling op buys (its argument is the entry), or -1.
+static int storePrice(const SceneObject& store, std::string_view op) {
+    const auto* shop = store.getComponent<WeaponSelectionController>();
+    if (!shop) return -1;
+    std::vector<ui::Button*> buttons;
+    store.getComponentsInChildren<ui::Button>(buttons, true);
+    for (const ui::Button* b : buttons)
+        for (const ui::Binding& bind : b->onClick) {
+            if (bind.call != op || bind.args.empty() || !bind.args[0].isInteger()) continue;
+            const auto index = static_cast<std::size_t>(bind.args[0].asInt());
+            if (index < shop->weapons.size() && shop->weapons[index]) return shop->weapons[index]->gunPrice;
+        }
+    return -1;
+}
+
+// Grown to full size with its parents: a button still popping in is not tapped yet.
+static bool fullSize(const SceneObject& o) {
+    for (const SceneObject* p = &o; p; p = p->parent())
+        if (p->transform().localScale().x < 0.99f) return false;
+    return true;
+}
+
+bool Bot::tapCalling(std::string_view op, const SceneObject* within) {
+    scratch_.clear();
+    for (const auto& scene : engine_.scenes())
+        for (SceneObject* root : scene->roots())
+            if (root->activeInHierarchy()) root->getComponentsInChildren<ui::Button>(scratch_);
+    for (ui::Button* b : scratch_) {
+        if (!b->interactable || !b->isActiveAndEnabled() || !calls(b->onClick, op)) continue;
+        SceneObject& o = b->object();
+        if (within && &o != within && !o.isChildOf(*within)) continue;
+        if (!fullSize(o)) continue;
+        return press(&o, false);
+    }
+    return false;
+}
+
 Angles Bot::drag(Vec2 pixels, const LookModel& model) {
     touch::TouchInput& touches = touch::TouchInput::of(engine_);
     auto& ui = ui::EventSystem::of(engine_);
@@ -265,7 +318,11 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
     releaseDue();
     GameController* gc = GameController::instance.get();
     UIController* ui = gc ? gc->ui.get() : nullptr;
-    if (!gc || !ui) return;
+    if (!gc || !ui) {
+        if (!menu_ && engine_.time().frameCount % 10 == 0) menu_ = engine_.findObjectOfType<MainMenuController>();
+        if (auto* m = static_cast<MainMenuController*>(menu_.get())) menu(*m);
+        return;
+    }
     if (buttonsFor_.get() != gc) {
         buttonsFor_ = gc;
         findButtons();
@@ -276,6 +333,7 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
     pendingNext_ = {};
     if (gc->isGameover || gc->missionCompleted()) {
         if (!presses_.empty() || fingerDown_ || stickHeld_) releaseAll();
+        leaveOutcome(*ui);
         return;
     }
     const uint64_t frame = engine_.time().frameCount;
@@ -290,6 +348,12 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
         }
         return;
     }
+    if (shown(ui->flashBangInstructionPopup)) { // level 5's retry explains the flash-bang first
+        if (frame >= nextPressFrame_ && presses_.empty() &&
+            tapCalling("gotFlashBangInstructions", ui->flashBangInstructionPopup.get()))
+            nextPressFrame_ = frame + kMenuTapFrames;
+        return;
+    }
     if (dismissHint(*ui)) return;
     if (!shown(ui->hudParent) || engine_.time().timeScale <= 0) {
         // Nothing to play: a screen is up or the game is paused.
@@ -298,6 +362,73 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
         return;
     }
     play();
+}
+
+// ---- the menus ----
+
+void Bot::menu(MainMenuController& m) {
+    const uint64_t frame = engine_.time().frameCount;
+    if (frame < nextPressFrame_ || !presses_.empty() || shown(m.loadingScreen)) return;
+    const auto paced = [&](bool tapped) {
+        if (tapped) nextPressFrame_ = frame + kMenuTapFrames;
+    };
+    if (shown(m.exitPopUp)) return paced(tapCalling("OnNoBtnClick", m.exitPopUp.get()));
+    if (shown(m.welcomeMsgObj)) {
+        if (tapCalling("takeStartCashOnClick", m.welcomeMsgObj.get())) nextPressFrame_ = frame + kCashLandsFrames;
+        return;
+    }
+    if (shown(m.settingsObj)) return paced(tapCalling("backFromSetting", m.settingsObj.get()));
+    if (shown(m.storeParent)) {
+        SceneObject* store = m.storeParent.get();
+        if (!boughtThisVisit_) {
+            boughtThisVisit_ = true;
+            // A player buys what the balance covers: the store sells only above the price.
+            const int price = storePrice(*store, kStoreBuy);
+            if (price >= 0 && storeOf(engine_).getInt(keys::Dollars, 0) > price && tapCalling(kStoreBuy, store))
+                return paced(true);
+        }
+        return paced(tapCalling("backFromStore", store));
+    }
+    if (shown(m.mainMenuParent)) {
+        boughtThisVisit_ = false;
+        // The welcome with the start cash follows the title screen; a player waits for the gift.
+        if (storeOf(engine_).getInt(keys::StartCashAwarded, 0) == 0 && m.isScheduled("GiveStartRewardPopup")) return;
+        return paced(tapCalling("nextFromMainMenu", m.mainMenuParent.get()));
+    }
+    if (shown(m.levelSelectionParent)) {
+        if (targetLevel_ > 0) {
+            const auto index = static_cast<std::size_t>(targetLevel_ - 1);
+            LevelBtnController* b = index < m.levelBtns.size() ? m.levelBtns[index].get() : nullptr;
+            if (!b) {
+                lastAction_ = "the level list has no level " + std::to_string(targetLevel_);
+                return;
+            }
+            if (shown(b->lockImage)) {
+                lastAction_ = "level " + std::to_string(targetLevel_) + " is locked";
+                return;
+            }
+            if (!shown(b->selectedCircle)) return paced(press(&b->object(), false));
+        }
+        return paced(tapCalling("nextFromlevelSelection", m.levelSelectionParent.get()));
+    }
+    if (!shown(m.gunSelectionParent)) return;
+    SceneObject* guns = m.gunSelectionParent.get();
+    // The pop-up's way into the store, while the bot has bought nothing on this trip.
+    if (!boughtThisVisit_ && tapCalling("showStoreOnClick", guns)) return paced(true);
+    for (std::string_view op : kGunSelectionForward)
+        if (tapCalling(op, guns)) return paced(true);
+}
+
+void Bot::leaveOutcome(UIController& ui) {
+    const uint64_t frame = engine_.time().frameCount;
+    if (frame < nextPressFrame_ || !presses_.empty()) return;
+    // The outcome screens' own way back; the pause menu's is hidden behind them.
+    for (const engine::Ref<SceneObject>& screen :
+         {ui.buttonParent, ui.gameOverParent, ui.hostageLevelCompleteParent, ui.plantBombCompletedParent})
+        if (shown(screen) && tapCalling("loadMainMenu", screen.get())) {
+            nextPressFrame_ = frame + kMenuTapFrames;
+            return;
+        }
 }
 
 // ---- fighting ----
@@ -441,6 +572,14 @@ void Bot::play() {
 engine::Component* Bot::chooseTarget(Vec3 from) {
     std::vector<engine::Component*> enemies;
     {
+        // Terrorists first: all of them shoot once one is hit, the others only once they have found the
+        // player.
+        std::vector<TerroristController*> terrorists;
+        engine_.findObjectsOfType(terrorists);
+        for (TerroristController* t : terrorists)
+            if (!t->dead && !t->object().destroyPending()) enemies.push_back(t);
+    }
+    if (enemies.empty()) {
         std::vector<ShipEnemy*> soldiers;
         std::vector<EnemyBase*> gunmen;
         std::vector<EnemyController*> older;

@@ -237,7 +237,8 @@ class DriverTest(unittest.TestCase):
         lines = [json.loads(l) for l in result.stdout.decode().splitlines() if l.startswith("{")]
         self.assertEqual([l["level"] for l in lines], [1, 2, 3, 4], result.stderr.decode()[-2000:])
         for line in lines:
-            self.assertEqual(sorted(line), ["dollars", "headShots", "kills", "level", "outcome", "reward", "seconds"])
+            self.assertEqual(sorted(line), ["dollars", "headShots", "kills", "level", "outcome", "reward", "seconds",
+                                            "startDollars"])
             self.assertIn(line["outcome"], ("complete", "failed"))
         # The run's status says whether every mission was completed.
         self.assertEqual(result.returncode, 0 if all(l["outcome"] == "complete" for l in lines) else 1,

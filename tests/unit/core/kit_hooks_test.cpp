@@ -5,6 +5,7 @@
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
 #include "enemies/enemy_controller.h"
+#include "enemies/terrorist_controller.h"
 #include "enemies/zone_damage_manager.h"
 #include "platform/render/overlays.h"
 #include "platform/kit/hooks.h"
