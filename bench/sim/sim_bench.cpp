@@ -62,7 +62,7 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int reps = 5, first = 1, last = 4;
+    int reps = 5, first = 1, last = 8; // the campaign
     uint64_t seed = 1;
     fs::path content = driver::findContent();
     for (int i = 1; i < argc; ++i) {
