@@ -16,6 +16,7 @@
 #include "missions/hostage_level_controller.h"
 #include "missions/plant_bomb.h"
 #include "missions/planted_bomb_behaviour.h"
+#include "platform/engine/saturating.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -62,7 +63,7 @@ void GameController::awake() {
 
     setTimeScale(1.0);
 
-    const int index = Globals::currentLevelNumber - 1;
+    const int index = engine::addSaturated(Globals::currentLevelNumber, -1);
     if (index >= 0 && index < static_cast<int>(levels.size()) && levels[static_cast<std::size_t>(index)]) {
         levelObj = levels[static_cast<std::size_t>(index)];
         levelObj->setActive(true); // its level controller derives the tasks now
@@ -197,7 +198,7 @@ void GameController::hitEnemy(int damage, engine::Ref<engine::SceneObject> enemy
     if (enemyObj && enemyObj->compareTag("EnemyHead")) {
         engine().log().info("HeadShot");
         if (ui && ui->headShotEffect) ui->headShotEffect->setActive(true);
-        headShots += 1;
+        headShots = engine::addSaturated(headShots, 1);
     }
     if (!enemyObj) return;
     if (auto* enemy = enemyObj->getComponentInParent<EnemyBase>())
@@ -209,7 +210,7 @@ void GameController::hitEnemy(int damage, engine::Ref<engine::SceneObject> enemy
 void GameController::AddHeadShot() {
     engine().log().error("Got it");
     if (ui && ui->headShotEffect) ui->headShotEffect->setActive(true);
-    headShots += 1;
+    headShots = engine::addSaturated(headShots, 1);
 }
 
 void GameController::takePlayerDamage(int damageVal) {
@@ -241,7 +242,8 @@ void GameController::setMissionCompleted() {
     const int healthBonus = static_cast<int>(static_cast<float>(playerHP) * 0.5f);
     if (ui)
         ui->startRoutine(
-            ui->showMissionCompleteUI(kills, kills * 50, headShots, headShots * 25, playerHP, healthBonus),
+            ui->showMissionCompleteUI(kills, engine::mulSaturated(kills, 50), headShots,
+                                      engine::mulSaturated(headShots, 25), playerHP, healthBonus),
             "showMissionCompleteUI");
 }
 

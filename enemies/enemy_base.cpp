@@ -54,9 +54,9 @@ engine::SceneObject* castShot(engine::Component& shooter, engine::Vec3 origin, u
     return hit.object();
 }
 
-void hurtPlayer(engine::SceneObject& struck, int amount) {
+void hurtPlayer(engine::SceneObject& struck, int amount, engine::SceneObject* attacker) {
     kit::PlayerBody* body = struck.getComponentInParent<kit::PlayerBody>();
-    if (body) body->applyDamage(static_cast<float>(amount));
+    if (body) body->applyDamage(static_cast<float>(amount), attacker, false);
 }
 
 void showMuzzleFlash(const engine::Ref<engine::SceneObject>& bulletPoint) {
@@ -137,7 +137,7 @@ void EnemyBase::fireAtPlayer() {
     engine::SceneObject* struck = scripted::castShot(*this, origin, scripted::shotMask(enemyShootLayerMask));
     // A miss shows and plays nothing.
     if (!struck || !struck->compareTag("Player")) return;
-    scripted::hurtPlayer(*struck, fireStrength);
+    scripted::hurtPlayer(*struck, fireStrength, &object());
     if (fireSound) kit::playSoundAt(engine(), fireSound, target->transform().position());
     scripted::showMuzzleFlash(bulletPoint);
     if (animator) animator->setTrigger("Fire");

@@ -99,7 +99,7 @@ void EnemyController::fireAtPlayer() {
     engine::SceneObject* struck = scripted::castShot(*this, origin, scripted::shotMask(enemyShootLayerMask));
     if (!struck) return;
     const bool onPlayer = struck->compareTag("Player");
-    if (onPlayer) scripted::hurtPlayer(*struck, bulletDamage);
+    if (onPlayer) scripted::hurtPlayer(*struck, bulletDamage, &object());
     // Aiming from its centre, any hit shows the shot; otherwise only a hit on the player does.
     if (!onPlayer && !(isAboveGround && centerPoint)) return;
     if (fireSound) kit::playSoundAt(engine(), fireSound, target->transform().position());

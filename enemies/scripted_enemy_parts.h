@@ -29,7 +29,7 @@ uint32_t shotMask(const std::vector<int32_t>& layers);
 // The object a shot from origin along the shooter's forward hits within range, or nullptr.
 engine::SceneObject* castShot(engine::Component& shooter, engine::Vec3 origin, uint32_t mask);
 // The player's damage entry, when the struck object (or a parent) is the kit's player.
-void hurtPlayer(engine::SceneObject& struck, int amount);
+void hurtPlayer(engine::SceneObject& struck, int amount, engine::SceneObject* attacker = nullptr);
 // Shows the first child of the muzzle; its EnemyGunMuzzelController hides it again.
 void showMuzzleFlash(const engine::Ref<engine::SceneObject>& bulletPoint);
 void setColliders(const std::vector<engine::Ref<physics::BoxCollider>>& colliders, bool on);

@@ -3,13 +3,14 @@
 #include "core/game_prefs.h"
 #include "core/globals.h"
 #include "core/pref_keys.h"
+#include "platform/engine/saturating.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/scene_object.h"
 #include "ui/hud_widgets.h"
 
 void LevelBtnController::onEnable() {
-    const int next = storeOf(engine()).getInt(keys::LevelsCleared, 0) + 1;
+    const int next = engine::addSaturated(storeOf(engine()).getInt(keys::LevelsCleared, 0), 1);
     hud::setShown(lockImage, false);
     if (levelNumber > next) {
         hud::setShown(lockImage, true);

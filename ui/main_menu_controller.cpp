@@ -11,6 +11,7 @@
 #include "core/game_prefs.h"
 #include "core/globals.h"
 #include "core/pref_keys.h"
+#include "platform/engine/saturating.h"
 #include "platform/animation/animator.h"
 #include "platform/app/app_service.h"
 #include "platform/audio/audio_source.h"
@@ -149,7 +150,7 @@ void MainMenuController::syncLevelMarkers() {
 
 void MainMenuController::levelSelected(int num) {
     playBtnClick();
-    if (num > storeOf(engine()).getInt(keys::LevelsCleared, 0) + 1) return; // locked
+    if (num > engine::addSaturated(storeOf(engine()).getInt(keys::LevelsCleared, 0), 1)) return; // locked
     // A number without a button is no level of this campaign; the level to load stays as it was.
     if (num < 1 || static_cast<std::size_t>(num) > levelBtns.size()) return;
     for (std::size_t i = 0; i < levelBtns.size(); ++i)

@@ -8,6 +8,7 @@
 #include "ui/loading.h"
 #include "ui/main_menu_controller.h"
 #include "ui/no_cah_panel.h"
+#include "ui/player_options.h"
 #include "ui/show_level_tasks_in_ui.h"
 #include "ui/ui_controller.h"
 #include "ui/weapon_popup_controller.h"
@@ -29,5 +30,6 @@ void registerUiTypes() {
     registerWeaponSelectionController();
     registerWeaponPopupController();
     registerNoCahPanel();
+    registerOptionsMenu();
     registerUIElementAnimationController();
 }

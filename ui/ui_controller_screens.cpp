@@ -11,6 +11,7 @@
 #include "core/globals.h"
 #include "core/level_controller.h"
 #include "core/pref_keys.h"
+#include "platform/engine/saturating.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/json.h"
 #include "platform/engine/log.h"
@@ -127,14 +128,14 @@ engine::Routine UIController::showMissionCompleteUI(int enemiesKilled, int enemi
 
     popIn(headShotsRow);
     co_await engine::waitForSeconds(0.2);
-    totalRewardVal += headshotsReward;
+    totalRewardVal = engine::addSaturated(totalRewardVal, headshotsReward);
     targetVal = totalRewardVal;
     setNumber(totalRewardText, totalRewardVal);
     co_await engine::waitForSeconds(0.3);
 
     popIn(healtBonusRow);
     co_await engine::waitForSeconds(0.2);
-    targetVal = totalRewardVal + healthBonusReward;
+    targetVal = engine::addSaturated(totalRewardVal, healthBonusReward);
     if (counterSound) counterSound->play();
     while (totalRewardVal != targetVal) {
         totalRewardVal = hud::tallyWholeStep(totalRewardVal, targetVal, engine().time().dt());
@@ -174,7 +175,7 @@ engine::Routine UIController::showMissionCompleteUI(int enemiesKilled, int enemi
 
 void UIController::creditDollars(int32_t amount) {
     prefs::Store& store = storeOf(engine());
-    store.setInt(keys::Dollars, store.getInt(keys::Dollars, 0) + amount);
+    store.setInt(keys::Dollars, engine::addSaturated(store.getInt(keys::Dollars, 0), amount));
 }
 
 void UIController::doubleReward() {
@@ -182,7 +183,7 @@ void UIController::doubleReward() {
     if (rewardDoubled_) return;
     rewardDoubled_ = true;
     const int32_t extra = totalRewardEarned;
-    totalRewardEarned *= 2;
+    totalRewardEarned = engine::mulSaturated(totalRewardEarned, 2);
     setNumber(totalRewardText, totalRewardEarned);
     if (doubleRewardBtn) doubleRewardBtn->interactable = false;
     creditDollars(extra);

@@ -7,6 +7,7 @@
 #include "core/game_prefs.h"
 #include "core/globals.h"
 #include "core/pref_keys.h"
+#include "platform/engine/saturating.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
@@ -113,7 +114,7 @@ void WeaponPopupController::buyThrowable(bool isFlash) {
         mainMenu->showSpendCurrencyParticles();
     }
     const char* key = isFlash ? keys::Flashbang : keys::Grenades;
-    const int count = store.getInt(key, 0) + 1;
+    const int count = engine::addSaturated(store.getInt(key, 0), 1);
     store.setInt(key, count);
     setNumber(isFlash ? flashbangQuantityText : grenadeQuanityText, count);
 }
@@ -143,7 +144,7 @@ void WeaponPopupController::AddGrenade(bool isFlash, int amount) {
     if (mainMenu) mainMenu->showSpendCurrencyParticles();
     prefs::Store& store = storeOf(engine());
     const char* key = isFlash ? keys::Flashbang : keys::Grenades;
-    const int count = store.getInt(key, 0) + amount;
+    const int count = engine::addSaturated(store.getInt(key, 0), amount);
     store.setInt(key, count);
     setNumber(isFlash ? flashbangQuantityText : grenadeQuanityText, count);
 }

@@ -6,6 +6,7 @@
 
 #include "core/game_prefs.h"
 #include "core/pref_keys.h"
+#include "platform/engine/saturating.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
@@ -160,7 +161,7 @@ void WeaponSelectionController::buyStock(int index, const char* key, const char*
         return;
     }
     playClick();
-    const int count = store.getInt(key, 0) + 1; // an absent key counts as none
+    const int count = engine::addSaturated(store.getInt(key, 0), 1); // an absent key counts as none
     store.setInt(key, count);
     spent(d - item->gunPrice);
     engine().log().info(boughtLine + std::to_string(count));
@@ -176,7 +177,7 @@ void WeaponSelectionController::buyGrenadeOnClick(int index) {
     if (d < item->gunPrice) return;
     store.setInt(keys::Dollars, d - item->gunPrice);
     if (mainMenu) mainMenu->updateDollarsText();
-    store.setInt(keys::Grenades, store.getInt(keys::Grenades, 0) + 1);
+    store.setInt(keys::Grenades, engine::addSaturated(store.getInt(keys::Grenades, 0), 1));
     showCounts();
 }
 
@@ -208,7 +209,7 @@ void WeaponSelectionController::OnRewardedVideoCallBack(RewardVideoResults resul
     (void)val; // one shield per video, whatever the amount reported
     if (result != RewardVideoResults::Completed || type != RewardType::Shield) return;
     prefs::Store& store = storeOf(engine());
-    store.setInt(keys::ShieldPurchased, store.getInt(keys::ShieldPurchased, 0) + 1);
+    store.setInt(keys::ShieldPurchased, engine::addSaturated(store.getInt(keys::ShieldPurchased, 0), 1));
     showCounts();
 }
 

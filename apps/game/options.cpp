@@ -53,7 +53,8 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
             o.touchLayout = v == "touch";
         } else if (a == "--autoplay") {
             o.autoplay = true;
-        } else if (a == "--data-dir" || a == "--settings" || a == "--content" || a == "--screenshot") {
+        } else if (a == "--data-dir" || a == "--settings" || a == "--content" || a == "--screenshot" ||
+                   a == "--screenshot-dir") {
             if (!value(v)) return std::nullopt;
             if (v.empty()) {
                 error = std::string(a) + " needs a non-empty path";
@@ -63,6 +64,7 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
             if (a == "--data-dir") o.dataDir = p;
             else if (a == "--settings") o.settings = p;
             else if (a == "--content") o.content = p;
+            else if (a == "--screenshot-dir") o.screenshotDir = p;
             else o.screenshot = p;
         } else if (a == "--scene") {
             if (!value(v)) return std::nullopt;
@@ -88,9 +90,21 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
         } else if (a == "--driver-port") {
             if (!integer(1, 65535, n)) return std::nullopt;
             o.driverPort = static_cast<int>(n);
+        } else if (a == "--driver-token") {
+            if (!value(v)) return std::nullopt;
+            // Sent inside a JSON string by clients: keep it to characters nobody has to escape.
+            const bool plain = v.size() >= 8 && v.size() <= 256 &&
+                               v.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                   "0123456789-_.") == std::string_view::npos;
+            if (!plain) {
+                error = "--driver-token: expected 8 to 256 letters, digits, '-', '_' or '.'";
+                return std::nullopt;
+            }
+            o.driverToken = std::string(v);
         } else if (a == "--width" || a == "--height") {
             if (!integer(64, 16384, n)) return std::nullopt;
             (a == "--width" ? o.width : o.height) = static_cast<int>(n);
+            o.sizeGiven = true;
         } else if (a == "--fps-cap") {
             if (!value(v)) return std::nullopt;
             double f = 0;
@@ -99,6 +113,7 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
                 return std::nullopt;
             }
             o.fpsCap = f;
+            o.fpsCapGiven = true;
         } else if (a == "--dt") {
             // A fixed step makes a run repeatable whatever the machine's speed (screenshots in CI).
             if (!value(v)) return std::nullopt;
@@ -117,6 +132,10 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
         error = "--level needs --scene";
         return std::nullopt;
     }
+    if ((o.driverToken || o.screenshotDir) && !o.driverPort) {
+        error = std::string(o.driverToken ? "--driver-token" : "--screenshot-dir") + " needs --driver-port N";
+        return std::nullopt;
+    }
     if (o.screenshot && !o.frames) {
         error = "--screenshot needs --frames N";
         return std::nullopt;
@@ -127,7 +146,8 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
 std::string usage() {
     return "usage: strikepoint [--data-dir DIR] [--fresh] [--seed N] [--settings FILE] [--content DIR]\n"
            "                  [--scene NAME [--level N]] [--screenshot FILE --frames N] [--frames N]\n"
-           "                  [--driver-port N] [--width W] [--height H] [--fps-cap FPS] [--dt SECONDS] [--autoplay] [--quiet]\n"
+           "                  [--driver-port N [--driver-token T] [--screenshot-dir DIR]]\n"
+           "                  [--width W] [--height H] [--fps-cap FPS] [--dt SECONDS] [--autoplay] [--quiet]\n"
            "                  [--layout touch|desktop]\n"
            "keys: F2 touch/desktop layout, F3 frame-time overlay\n";
 }

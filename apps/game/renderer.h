@@ -35,6 +35,7 @@ public:
     engine::Vec3 lightDirection = glm::normalize(engine::Vec3{-0.4f, -1.0f, 0.55f}); // the sun travels
     float fogDensity = 0.004f;
     float weaponNearClip = 0.01f; // the weapon in view sits closer than the world's near plane
+    bool colourSafe = false;      // the player's palette: blue/orange instead of green/red for bars and arrows
 
     Renderer() = default;
     ~Renderer();

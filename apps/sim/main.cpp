@@ -19,6 +19,7 @@
 #include "apps/driver/modules.h"
 #include "apps/sim/bot.h"
 #include "apps/sim/campaign.h"
+#include "apps/sim/soak.h"
 #include "apps/sim/options.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -201,7 +202,19 @@ int main(int argc, char** argv) {
         {
             driver::Driver driver(host);
             bool started = true;
-            if (options.autoplay) {
+            if (options.soak) {
+                const auto [first, last] = options.levels.value_or(std::pair(kFirstLevel, kLastLevel));
+                const bot::SoakReport r = bot::soak(
+                    driver, host, host.bot(), *options.soak, first, last,
+                    [&](const std::string& line) { answers.write(line); },
+                    [&](const std::string& why) {
+                        log.error(why);
+                        if (options.quiet) std::fprintf(stderr, "%s\n", why.c_str());
+                    });
+                // A lost mission is the bot's luck, not a fault of the run: it shows in its line.
+                status = !r.growing && r.missions == *options.soak ? 0 : 1;
+                started = false;
+            } else if (options.autoplay) {
                 const auto [first, last] = options.levels.value_or(
                     std::pair(options.level.value_or(kFirstLevel), options.level.value_or(kLastLevel)));
                 const bool all = bot::playLevels(

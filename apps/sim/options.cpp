@@ -29,7 +29,7 @@ bool levelNumber(std::string_view text, int& out) {
 std::string usage() {
     return "usage: strikepoint-sim [--data-dir DIR] [--fresh] [--seed N] [--dt SECONDS] [--settings FILE]\n"
            "                       [--content DIR] [--scene NAME [--level N]] [--script FILE]\n"
-           "                       [--autoplay [--level N] [--levels A-B]] [--quiet]\n"
+           "                       [--autoplay [--level N] [--levels A-B]] [--soak N [--levels A-B]] [--quiet]\n"
            "Reads driver requests (JSON, one per line) from standard input, or from --script FILE,\n"
            "and answers each on standard output until `quit` or the end of the input.\n";
 }
@@ -39,7 +39,8 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
     std::set<std::string, std::less<>> seen;
     const std::set<std::string_view> takesValue = {"--data-dir", "--seed",    "--dt",
                                                    "--settings", "--content", "--scene",
-                                                   "--level",    "--script",  "--levels"};
+                                                   "--level",    "--script",  "--levels",
+                                                   "--soak"};
     const std::set<std::string_view> flags = {"--fresh", "--autoplay", "--quiet", "--help", "-h"};
     auto fail = [&](std::string message) -> std::optional<Options> {
         error = std::move(message);
@@ -108,6 +109,12 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
                 return fail("--levels needs A-B with 1 <= A <= B <= " + std::to_string(kMaxLevel) +
                             ", got '" + std::string(value) + "'");
             o.levels = std::pair(a, b);
+        } else if (arg == "--soak") {
+            int n = 0;
+            if (!wholeNumber(value, n) || n < 1 || n > kMaxSoakMissions)
+                return fail("--soak needs a number of missions from 1 to " + std::to_string(kMaxSoakMissions) +
+                            ", got '" + std::string(value) + "'");
+            o.soak = n;
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else {
@@ -115,7 +122,9 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
         }
     }
     if (o.level && !o.scene && !o.autoplay) return fail("--level goes with --scene or --autoplay");
-    if (o.levels && !o.autoplay) return fail("--levels goes with --autoplay");
+    if (o.levels && !o.autoplay && !o.soak) return fail("--levels goes with --autoplay or --soak");
+    if (o.soak && (o.autoplay || o.script || o.scene))
+        return fail("--soak cannot be combined with --autoplay, --script or --scene");
     if (o.level && o.levels) return fail("give --level or --levels, not both");
     if (o.autoplay && o.script) return fail("--autoplay and --script cannot be combined");
     if (o.autoplay && o.scene) return fail("--autoplay and --scene cannot be combined");
