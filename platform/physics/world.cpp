@@ -172,6 +172,10 @@ struct World::Impl {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         world.setForceUpdateAllAabbs(false);
         world.setGravity(btVector3(0, -9.81f, 0));
+        // A body at rest (below Bullet's sleeping speeds) sleeps after half a second instead of two: a dead
+        // soldier's ragdoll otherwise stays awake, nine jointed parts in every step, for most of the few
+        // seconds it lies there. (Bullet keeps this time in one process-wide setting.)
+        gDeactivationTime = 0.5f;
         std::fill(std::begin(layerMask), std::end(layerMask), kAllLayers);
         pairsNow.reserve(256);
         pairsBefore.reserve(256);
