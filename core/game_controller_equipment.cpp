@@ -110,6 +110,8 @@ void GameController::CustomFlashBang() {
 }
 
 void GameController::showFlashEffect() {
+    // A second flash during a white-out restarts it: the overlay's effect runs each time it is shown.
+    if (falseEffectObj && falseEffectObj->activeSelf()) falseEffectObj->setActive(false);
     setShown(falseEffectObj, true);
 }
 

@@ -34,7 +34,12 @@ const engine::json::Value* findLevelList(const engine::json::Value& objects) {
 } // namespace
 
 std::optional<int> campaignLength(engine::Engine& e, const std::string& sceneName, std::string& error) {
-    const auto file = engine::SceneManager::install(e).contentRoot() / "scenes" / (sceneName + ".json");
+    return campaignLength(engine::SceneManager::install(e).contentRoot(), sceneName, error);
+}
+
+std::optional<int> campaignLength(const std::filesystem::path& contentRoot, const std::string& sceneName,
+                                  std::string& error) {
+    const auto file = contentRoot / "scenes" / (sceneName + ".json");
     const std::optional<std::string> text = engine::json::readFile(file);
     if (!text) {
         error = file.string() + ": cannot be read";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,9 @@ namespace levels {
 // entry (a number with no level yet), or nullopt (error set) when the file cannot be read or holds no
 // game controller.
 std::optional<int> campaignLength(engine::Engine& e, const std::string& sceneName, std::string& error);
+// The same from a content folder, before any engine exists (the apps check their command line with it).
+std::optional<int> campaignLength(const std::filesystem::path& contentRoot, const std::string& sceneName,
+                                  std::string& error);
 } // namespace levels
 
 void registerLevelListBuilder();

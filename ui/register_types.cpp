@@ -15,6 +15,9 @@
 #include "ui/weapon_selection_btn_controller.h"
 #include "ui/weapon_selection_controller.h"
 #include "ui/ui_element_animation_controller.h"
+#include "ui/camera_effects.h"
+#include "ui/intro_cinematic.h"
+#include "ui/screen_effects.h"
 
 void registerUiTypes() {
     registerUIController();
@@ -32,4 +35,7 @@ void registerUiTypes() {
     registerNoCahPanel();
     registerOptionsMenu();
     registerUIElementAnimationController();
+    registerScreenEffects();
+    registerCameraEffects();
+    registerIntroCinematic();
 }

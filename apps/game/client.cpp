@@ -88,6 +88,9 @@ bool Client::init(const std::filesystem::path& font, std::string& error) {
     for (const std::string& w : warnings)
         engine_.log().error("strikepoint: " + w);
     batch_.setSprites(&renderer_.sprites());
+    std::string blurError;
+    if (ok && !blur_.init(backend_.glES(), blurError))
+        engine_.log().error("strikepoint: blur: " + blurError + "; menus show no blurred capture");
     return ok;
 }
 
@@ -154,6 +157,8 @@ void Client::frame(double dt) {
                 engine_.log().info("strikepoint: wrote " + options_.screenshot->string() + " after " +
                                    std::to_string(frames_) + " frames");
             }
+        } else {
+            engine_.log().info("strikepoint: stopped after --frames " + std::to_string(frames_));
         }
         quit_ = true;
     }
@@ -164,6 +169,7 @@ void Client::frame(double dt) {
 
 void Client::draw(Size size) {
     renderer_.drawScene(engine_, size);
+    blur_.drawIfShown(engine_, size);
     batch_.clear();
     // Off play (briefing, pause, outcomes) the screen belongs to the panel: no bars or arrows over it.
     if (input_.inPlay(engine_)) renderer_.addSceneOverlays(engine_, size, batch_);
@@ -183,6 +189,7 @@ void Client::draw(Size size) {
     if (backend_.seconds() < layoutNoticeUntil_) addLayoutNotice(size);
     if (player_.captions && mix_) addCaptions(size);
     renderer_.drawBatch(batch_, size);
+    blur_.captureIfAsked(engine_, size);
 }
 
 void Client::addAdvert(Size size) {
@@ -383,9 +390,14 @@ int Client::run() {
     std::string error;
     const std::string scene = options_.scene.value_or("");
     if (!driver_->openScene(scene, error)) {
-        engine_.log().error("strikepoint: " + (scene.empty() ? std::string("boot scene") : "--scene " + scene) + ": " +
-                            error);
-        if (options_.scene) status_ = 1;
+        if (options_.frames && frames_ >= *options_.frames) {
+            // Not a failure: the frames asked for ran out first.
+            engine_.log().info("strikepoint: the scene was still loading when the --frames ran out");
+        } else {
+            engine_.log().error("strikepoint: " + (scene.empty() ? std::string("boot scene") : "--scene " + scene) +
+                                ": " + error);
+            if (options_.scene) status_ = 1;
+        }
     }
     if (options_.autoplay && !setAutoplay(true, error)) engine_.log().error("strikepoint: --autoplay: " + error);
     double last = backend_.seconds();

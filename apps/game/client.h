@@ -18,6 +18,7 @@
 #include "platform/engine/ref.h"
 #include "ui/player_options.h"
 #include "apps/game/renderer.h"
+#include "apps/game/screen_blur.h"
 #include "apps/game/ui_batch.h"
 
 namespace engine {
@@ -98,6 +99,7 @@ private:
     InputMapper input_;
     FontAtlas font_;
     Renderer renderer_;
+    ScreenBlur blur_; // the capture behind a blurred menu
     UiBatch batch_;
     std::unique_ptr<driver::Driver> driver_;
     DriverServer* server_ = nullptr; // while run() serves the port

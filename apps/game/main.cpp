@@ -112,6 +112,14 @@ int main(int argc, char** argv) {
 #endif
     driver::registerModuleTypes();
 
+    {
+        const fs::path content = options.content.value_or(driver::findContent());
+        const bool gameplay = options.scene && *options.scene == "Gameplay";
+        if (!driver::checkContentAndLevel(content, gameplay ? options.level : std::nullopt, "--level", error)) {
+            std::fprintf(stderr, "strikepoint: %s\n", error.c_str());
+            return 2;
+        }
+    }
     std::unique_ptr<game::Backend> backend = game::makeSdlBackend();
     game::WindowConfig window;
     window.width = options.width;
@@ -125,7 +133,7 @@ int main(int argc, char** argv) {
     {
         engine::Engine engine;
         engine::Log& log = engine.log();
-        log.setEcho(!options.quiet);
+        log.setEcho(!options.quiet, true); // fatal errors still reach the terminal
         const fs::path dataDir = options.dataDir.value_or(driver::defaultDataDirectory());
         const fs::path content = options.content.value_or(driver::findContent());
         driver::openDataDirectory(log, dataDir, "strikepoint");

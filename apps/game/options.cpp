@@ -144,12 +144,36 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
 }
 
 std::string usage() {
-    return "usage: strikepoint [--data-dir DIR] [--fresh] [--seed N] [--settings FILE] [--content DIR]\n"
-           "                  [--scene NAME [--level N]] [--screenshot FILE --frames N] [--frames N]\n"
-           "                  [--driver-port N [--driver-token T] [--screenshot-dir DIR]]\n"
-           "                  [--width W] [--height H] [--fps-cap FPS] [--dt SECONDS] [--autoplay] [--quiet]\n"
-           "                  [--layout touch|desktop]\n"
-           "keys: F2 touch/desktop layout, F3 frame-time overlay\n";
+    return "usage: strikepoint [OPTION]...\n"
+           "The desktop game: a window, the mouse and keyboard, a gamepad or touch. With no option it opens the\n"
+           "boot scene with the player's own preferences.\n"
+           "\n"
+           "Data and content:\n"
+           "  --data-dir DIR        preferences, logs, the navmesh cache and screenshots live here\n"
+           "                        (default: the user's data home, ~/.local/share/strikepoint)\n"
+           "  --fresh               start from an empty preference store kept in memory (nothing is saved)\n"
+           "  --content DIR         the game's content folder (default: the one next to the program)\n"
+           "  --settings FILE       settings over the content's settings.json (ids, addresses, switches)\n"
+           "  --seed N              seed of the game's random numbers (whole number), for repeatable runs\n"
+           "Starting somewhere:\n"
+           "  --scene NAME          open this scene instead of the boot scene (Boot, MainMenu, Gameplay, ...)\n"
+           "  --level N             with --scene Gameplay: the campaign level to play (1 to the last level)\n"
+           "  --autoplay            the simulator's bot plays, through the menus, as a player would\n"
+           "Window and frames:\n"
+           "  --width W, --height H window pixels, 64 to 16384 (default 1280 x 720; overrides the options)\n"
+           "  --layout touch|desktop  the controls to start with (default desktop; F2 switches)\n"
+           "  --fps-cap FPS         frames per second, 0 to 1000, 0 = uncapped (default: the player's option, 60)\n"
+           "  --dt SECONDS          every frame advances this much game time, 0.001 to 0.1 (repeatable runs)\n"
+           "  --frames N            quit after N frames\n"
+           "  --screenshot FILE     with --frames N: write a PNG of the last frame to FILE\n"
+           "Automation (docs/driver.md):\n"
+           "  --driver-port N       serve the JSON-lines driver on 127.0.0.1:N (off unless given)\n"
+           "  --driver-token T      the token hello must carry (default: a random one, printed at start)\n"
+           "  --screenshot-dir DIR  where the driver's screenshot requests may write (default DATA/screenshots)\n"
+           "Output:\n"
+           "  --quiet               information lines go only to the log file; errors still reach the terminal\n"
+           "  --help, -h            this text\n"
+           "Keys: F2 touch/desktop layout, F3 frame-time overlay; the rest are in the README and the options.\n";
 }
 
 } // namespace game

@@ -27,11 +27,31 @@ bool levelNumber(std::string_view text, int& out) {
 } // namespace
 
 std::string usage() {
-    return "usage: strikepoint-sim [--data-dir DIR] [--fresh] [--seed N] [--dt SECONDS] [--settings FILE]\n"
-           "                       [--content DIR] [--scene NAME [--level N]] [--script FILE]\n"
-           "                       [--autoplay [--level N] [--levels A-B]] [--soak N [--levels A-B]] [--quiet]\n"
-           "Reads driver requests (JSON, one per line) from standard input, or from --script FILE,\n"
-           "and answers each on standard output until `quit` or the end of the input.\n";
+    return "usage: strikepoint-sim [OPTION]...\n"
+           "The game without a window, on a fixed frame. It reads driver requests (JSON, one per line) from\n"
+           "standard input, or from --script FILE, and answers each on standard output until `quit` or the end\n"
+           "of the input (docs/driver.md); with --autoplay or --soak the bot plays instead.\n"
+           "\n"
+           "Data and content:\n"
+           "  --data-dir DIR     preferences, logs and the navmesh cache live here (default: the user's data home)\n"
+           "  --fresh            start from an empty preference store kept in memory (nothing is saved)\n"
+           "  --content DIR      the game's content folder (default: the one next to the program)\n"
+           "  --settings FILE    settings over the content's settings.json\n"
+           "  --seed N           seed of the game's random numbers (whole number from 0)\n"
+           "  --dt SECONDS       game time of one frame, above 0 and at most 1 (default 1/60)\n"
+           "Starting somewhere:\n"
+           "  --scene NAME       open this scene first (Boot, MainMenu, Gameplay, ...), then serve requests\n"
+           "  --level N          with --scene Gameplay or --autoplay: that campaign level (1 to the last level)\n"
+           "  --script FILE      requests from FILE instead of standard input ('#' lines are comments)\n"
+           "The bot:\n"
+           "  --autoplay         the bot plays every level (or --level N, or --levels A-B) through the menus and\n"
+           "                     prints one JSON line per mission; the levels before the first count as cleared\n"
+           "  --levels A-B       with --autoplay or --soak: levels A to B of the campaign\n"
+           "  --soak N           the bot plays N missions in a row and prints wall time, game time, memory and\n"
+           "                     live objects per mission (1 to " + std::to_string(kMaxSoakMissions) + ")\n"
+           "Output:\n"
+           "  --quiet            information lines go only to the log file; errors still reach standard error\n"
+           "  --help, -h         this text\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string_view>& args, std::string& error) {
