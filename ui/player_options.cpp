@@ -41,6 +41,13 @@ bool flag(const prefs::Store& s, std::string_view key, bool def) {
 std::string keyKey(std::string_view action) {
     return "Option.Key." + std::string(action);
 }
+std::string padKey(std::string_view action) {
+    return "Option.Pad." + std::string(action);
+}
+bool padName(std::string_view name) {
+    return std::find(kPadButtonNames.begin(), kPadButtonNames.end(), name) != kPadButtonNames.end();
+}
+constexpr std::string_view kNoButton = "none"; // stored for an action whose default button was taken away
 int actionIndex(std::string_view action) {
     const auto it = std::find(kBindableActions.begin(), kBindableActions.end(), action);
     return it == kBindableActions.end() ? -1 : static_cast<int>(it - kBindableActions.begin());
@@ -73,6 +80,8 @@ PlayerOptions PlayerOptions::load(const prefs::Store& s) {
     for (std::size_t i = 0; i < kBindableActions.size(); ++i) {
         const std::string k = s.getString(keyKey(kBindableActions[i]));
         if (input::keyFromName(k)) o.keys[i] = k; // an unknown name keeps the default
+        const std::string b = s.getString(padKey(kBindableActions[i]));
+        if (padName(b) || b == kNoButton) o.pad[i] = b;
     }
     return o;
 }
@@ -95,6 +104,8 @@ void PlayerOptions::save(prefs::Store& s) const {
     for (std::size_t i = 0; i < kBindableActions.size(); ++i) {
         if (keys[i].empty()) s.deleteKey(keyKey(kBindableActions[i]));
         else s.setString(keyKey(kBindableActions[i]), keys[i]);
+        if (pad[i].empty()) s.deleteKey(padKey(kBindableActions[i]));
+        else s.setString(padKey(kBindableActions[i]), pad[i]);
     }
     const int r = options::revision(s);
     s.setInt(options::kRevision, r == INT32_MAX ? 0 : r + 1);
@@ -116,6 +127,26 @@ bool PlayerOptions::setKey(std::string_view action, std::string_view key) {
     for (std::size_t j = 0; j < keys.size(); ++j)
         if (j != u && keyFor(kBindableActions[j]) == key) keys[j] = previous == kDefaultKeys[j] ? "" : previous;
     keys[u] = key == kDefaultKeys[u] ? "" : std::string(key);
+    return true;
+}
+
+std::string_view PlayerOptions::padFor(std::string_view action) const {
+    const int i = actionIndex(action);
+    if (i < 0) return {};
+    const auto u = static_cast<std::size_t>(i);
+    if (pad[u] == kNoButton) return {};
+    return pad[u].empty() ? kDefaultPad[u] : std::string_view(pad[u]);
+}
+
+bool PlayerOptions::setPad(std::string_view action, std::string_view button) {
+    const int i = actionIndex(action);
+    if (i < 0 || !padName(button)) return false;
+    const auto u = static_cast<std::size_t>(i);
+    const std::string previous(padFor(action));
+    for (std::size_t j = 0; j < pad.size(); ++j)
+        if (j != u && padFor(kBindableActions[j]) == button)
+            pad[j] = previous == kDefaultPad[j] ? "" : previous.empty() ? std::string(kNoButton) : previous;
+    pad[u] = button == kDefaultPad[u] ? "" : std::string(button);
     return true;
 }
 
@@ -153,10 +184,11 @@ void OptionsMenu::refresh() {
     for (engine::SceneObject* row : keysParent->children()) {
         auto* label = row->getComponentInChildren<ui::Text>(true); // children wake after this screen
         if (!label || actionIndex(row->name()) < 0) continue;
-        std::string key(o.keyFor(row->name()));
+        std::string key(o.keyFor(row->name()) == "escape" ? "esc" : o.keyFor(row->name()));
+        if (const std::string_view button = o.padFor(row->name()); !button.empty()) key += " / " + std::string(button);
         for (char& c : key)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        label->text = awaiting == row->name() ? "PRESS A KEY" : key;
+        label->text = awaiting == row->name() ? "PRESS..." : key;
     }
 }
 

@@ -24,6 +24,10 @@ class Text;
 inline constexpr std::array<std::string_view, 8> kBindableActions{"reload", "grenade", "flash", "medKit",
                                                                   "switchWeapon", "pickUp", "plant", "pause"};
 inline constexpr std::array<std::string_view, 8> kDefaultKeys{"r", "g", "v", "h", "q", "e", "b", "escape"};
+// Gamepad buttons by the same actions ("" = none); the names the options store.
+inline constexpr std::array<std::string_view, 8> kDefaultPad{"x", "b", "lb", "rb", "y", "", "", "start"};
+inline constexpr std::array<std::string_view, 14> kPadButtonNames{"a",  "b",  "x",  "y",    "back", "start", "lb",
+                                                                  "rb", "ls", "rs", "up", "down", "left",  "right"};
 
 struct PlayerOptions {
     float masterVolume = 1;     // 0..1, times every sound
@@ -41,11 +45,14 @@ struct PlayerOptions {
     bool colourSafe = false;    // blue / orange / sky instead of green / red / yellow for health
     bool captions = false;      // a line at the bottom names sounds that carry meaning
     std::array<std::string, kBindableActions.size()> keys{}; // key names by action; "" = the default
+    std::array<std::string, kBindableActions.size()> pad{};  // gamepad button names by action; "" = the default
 
     static PlayerOptions load(const prefs::Store& store); // defaults for what is absent or out of range
     void save(prefs::Store& store) const;                 // every value, then Option.Revision + 1
     std::string_view keyFor(std::string_view action) const; // bound or default key name; "" if unknown
     bool setKey(std::string_view action, std::string_view key); // false for an unknown action or key
+    std::string_view padFor(std::string_view action) const;     // bound or default button name; "" if none
+    bool setPad(std::string_view action, std::string_view button); // false for an unknown action or button
 };
 
 namespace options {
@@ -88,7 +95,7 @@ public:
     void toggleInvertLook();
     void toggleColourSafe();
     void toggleCaptions();
-    void rebindKey(std::string action); // the next key pressed in the client becomes the action's key
+    void rebindKey(std::string action); // the next key (or gamepad button) pressed becomes the action's
     void resetOptions();                // every option back to its default
     void open();                        // shows the screen (the OPTIONS buttons of the menu and the pause)
     void close();                       // hides the screen (its BACK button)

@@ -278,8 +278,10 @@ void Client::applyOptions() {
         fpsCap_ = options_.fpsCapGiven ? options_.fpsCap : player_.frameCap;
         input_.mouseSensitivity = player_.mouseSensitivity;
         input_.invertLook = player_.invertLook;
-        for (std::string_view action : kBindableActions)
+        for (std::string_view action : kBindableActions) {
             input_.bindKey(action, player_.keyFor(action));
+            input_.bindPad(action, player_.padFor(action));
+        }
         batch_.textScale = player_.textSize;
         batch_.colourSafe = renderer_.colourSafe = player_.colourSafe;
     }

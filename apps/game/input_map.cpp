@@ -95,6 +95,13 @@ InputMapper::InputMapper(ButtonMap map) : map_(std::move(map)) {
     keys_[static_cast<std::size_t>(Action::PickUp)] = Key::E;
     keys_[static_cast<std::size_t>(Action::Plant)] = Key::B;
     keys_[static_cast<std::size_t>(Action::Pause)] = Key::Escape;
+    pads_.fill(PadButton::Count);
+    pads_[static_cast<std::size_t>(Action::Reload)] = PadButton::X;
+    pads_[static_cast<std::size_t>(Action::Grenade)] = PadButton::B;
+    pads_[static_cast<std::size_t>(Action::SwitchWeapon)] = PadButton::Y;
+    pads_[static_cast<std::size_t>(Action::Pause)] = PadButton::Start;
+    pads_[static_cast<std::size_t>(Action::Flash)] = PadButton::LeftShoulder;
+    pads_[static_cast<std::size_t>(Action::MedKit)] = PadButton::RightShoulder;
     queue_.reserve(64);
     navItems_.reserve(256);
     buttons_.reserve(64);
@@ -119,6 +126,22 @@ void InputMapper::bindKey(std::string_view action, std::string_view key) {
     keys_[i] = *k;
 }
 
+void InputMapper::bindPad(std::string_view action, std::string_view button) {
+    const auto it = std::find(kActionNames.begin(), kActionNames.end(), action);
+    if (it == kActionNames.end()) return;
+    const auto i = static_cast<std::size_t>(it - kActionNames.begin());
+    if (button.empty()) {
+        pads_[i] = PadButton::Count;
+        return;
+    }
+    const auto name = std::find(kPadButtonNames.begin(), kPadButtonNames.end(), button);
+    if (name == kPadButtonNames.end()) return;
+    const auto b = static_cast<PadButton>(name - kPadButtonNames.begin());
+    for (PadButton& other : pads_)
+        if (other == b) other = PadButton::Count;
+    pads_[i] = b;
+}
+
 Action InputMapper::boundAction(Key k) const {
     if (k == Key::None) return Action::Count;
     for (std::size_t i = 0; i < kActionCount; ++i)
@@ -139,11 +162,30 @@ bool InputMapper::takeRebind(engine::Engine& e, Key k) {
     } else {
         PlayerOptions::load(*store).save(*store); // the screen shows the old key again
     }
+    refreshOptionsScreens(e);
+    return true;
+}
+
+bool InputMapper::takePadRebind(engine::Engine& e, PadButton b) {
+    auto* store = e.service<prefs::Store>();
+    if (!store || static_cast<std::size_t>(b) >= kPadButtonNames.size()) return false;
+    const std::string action = store->getString(options::kAwaitingKey);
+    if (action.empty()) return false;
+    store->deleteKey(options::kAwaitingKey);
+    PlayerOptions o = PlayerOptions::load(*store);
+    // A and the left stick run; B backs out and leaves the binding as it was.
+    if (b != PadButton::A && b != PadButton::LeftStick && b != PadButton::B)
+        o.setPad(action, kPadButtonNames[static_cast<std::size_t>(b)]);
+    o.save(*store);
+    refreshOptionsScreens(e);
+    return true;
+}
+
+void InputMapper::refreshOptionsScreens(engine::Engine& e) {
     std::vector<OptionsMenu*> menus;
     e.findObjectsOfType(menus);
     for (OptionsMenu* m : menus)
         m->refresh();
-    return true;
 }
 
 bool InputMapper::inPlay(engine::Engine& e) {
@@ -428,6 +470,7 @@ void InputMapper::padEvent(engine::Engine& e, const Event& ev) {
         return;
     }
     const bool down = ev.type == EventType::PadButtonDown;
+    if (down && takePadRebind(e, ev.padButton)) return;
     if (!inPlay(e)) {
         // Menus, briefing, pause, outcomes, dialogs: a focus the D-pad moves, A presses, B backs.
         switch (ev.padButton) {
@@ -451,16 +494,18 @@ void InputMapper::padEvent(engine::Engine& e, const Event& ev) {
         }
         return;
     }
-    switch (ev.padButton) {
-    case PadButton::X: if (down) tap(e, Action::Reload); break;
-    case PadButton::B: if (down) tap(e, Action::Grenade); break;
-    case PadButton::Y: if (down) tap(e, Action::SwitchWeapon); break;
-    case PadButton::Start: if (down) tap(e, Action::Pause); break;
-    case PadButton::LeftShoulder: if (down) tap(e, Action::Flash); break;
-    case PadButton::RightShoulder: if (down) tap(e, Action::MedKit); break;
-    case PadButton::LeftStick:
-    case PadButton::A: down ? press(e, Action::Run) : release(e, Action::Run); break;
-    default: break;
+    if (ev.padButton == PadButton::A || ev.padButton == PadButton::LeftStick) {
+        down ? press(e, Action::Run) : release(e, Action::Run);
+        return;
+    }
+    Action action = Action::Count;
+    for (std::size_t i = 0; i < kActionCount; ++i)
+        if (pads_[i] == ev.padButton) action = static_cast<Action>(i);
+    if (action == Action::Count) return;
+    if (action == Action::PickUp || action == Action::Plant) {
+        down ? press(e, action) : release(e, action);
+    } else if (down) {
+        tap(e, action);
     }
 }
 

@@ -86,6 +86,9 @@ public:
     // Keys of the bindable actions (the options' names: reload, grenade, flash, medKit, switchWeapon,
     // pickUp, plant, pause), by key name; unknown names keep the default key.
     void bindKey(std::string_view action, std::string_view key);
+    // Gamepad buttons of the same actions in play, by the options' names (a, b, x, y, back, start, lb, rb,
+    // ls, rs, up, down, left, right; "" unbinds). A and the left stick always run.
+    void bindPad(std::string_view action, std::string_view button);
     // Desktop layout in play with the pointer taken: the window should hide and hold the pointer.
     bool pointerCaptured() const { return captured_; }
     void pointerLost() { captured_ = false; } // the window lost focus or gave the pointer back
@@ -107,6 +110,8 @@ private:
 
     void keyEvent(engine::Engine& e, const Event& ev);
     bool takeRebind(engine::Engine& e, input::Key k); // the options screen waits for this key
+    bool takePadRebind(engine::Engine& e, PadButton b); // or for this gamepad button
+    void refreshOptionsScreens(engine::Engine& e);
     Action boundAction(input::Key k) const;           // Action::Count when none
     void mouseEvent(engine::Engine& e, const Event& ev);
     void fingerEvent(engine::Engine& e, const Event& ev);
@@ -154,6 +159,7 @@ private:
     std::vector<NavButton> buttons_;
     bool stickArmed_ = true; // the left stick came back to the centre since its last focus move
     std::array<input::Key, kActionCount> keys_{}; // bound key per action (None: no key)
+    std::array<PadButton, kActionCount> pads_{};  // bound gamepad button per action (Count: none)
     std::vector<Event> queue_;
     std::array<Finger, kMaxFingers + 1> fingers_{}; // [0] the mouse, [1..] backend fingers
     Finger look_{}, padLook_{};

@@ -408,6 +408,29 @@ TEST_F(InputMapTest, BoundKeysAndARebindThroughTheOptionsScreen) {
     store.setString(options::kAwaitingKey, "reload");
     tapKey(Key::Escape);
     EXPECT_EQ(PlayerOptions::load(store).keyFor("reload"), "y") << "Esc keeps the binding";
+
+    // The gamepad's buttons, the same way.
+    auto tapPad = [&](PadButton b) {
+        Event down, up;
+        down.type = EventType::PadButtonDown;
+        up.type = EventType::PadButtonUp;
+        down.padButton = up.padButton = b;
+        send(down);
+        send(up);
+        frame();
+        frame();
+    };
+    const int before = reload.clicks;
+    mapper.bindPad("reload", "rb");
+    tapPad(PadButton::X);
+    EXPECT_EQ(reload.clicks, before) << "X reloaded only by default";
+    tapPad(PadButton::RightShoulder);
+    EXPECT_EQ(reload.clicks, before + 1);
+    store.setString(options::kAwaitingKey, "reload");
+    tapPad(PadButton::Y);
+    EXPECT_EQ(PlayerOptions::load(store).padFor("reload"), "y");
+    EXPECT_EQ(PlayerOptions::load(store).padFor("switchWeapon"), "x") << "the two swap";
+    EXPECT_EQ(reload.clicks, before + 1) << "the button taken for a binding does nothing else";
 }
 
 TEST_F(InputMapTest, TheGamesOwnKeysNeverSeeTheKeysTheDesktopLayoutPlaysWith) {

@@ -78,6 +78,10 @@ TEST(PlayerOptions, OneKeyOneAction) {
     ASSERT_TRUE(o.setKey("reload", "r"));
     EXPECT_EQ(o.keyFor("reload"), "r");
     EXPECT_EQ(o.keyFor("grenade"), "g") << "and swap back to the defaults";
+    EXPECT_FALSE(o.setPad("reload", "turbo"));
+    ASSERT_TRUE(o.setPad("pickUp", "x"));
+    EXPECT_EQ(o.padFor("pickUp"), "x");
+    EXPECT_EQ(o.padFor("reload"), "") << "pick-up had no button, so reload is left without one";
 }
 
 TEST(OptionsMenu, StoresEachChangeAndFillsItsWidgetsWithoutFiringThem) {
