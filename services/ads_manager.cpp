@@ -125,6 +125,7 @@ void AdsManager::onDestroy() {
     if (ads::Network* net = network()) {
         if (dismissedHandler_) net->onMediationTestSuiteDismissed.remove(dismissedHandler_);
         if (rewardHandler_ && rewardBasedVideo) rewardBasedVideo->onAdRewarded.remove(rewardHandler_);
+        if (rewardClosedHandler_ && rewardBasedVideo) rewardBasedVideo->onAdClosed.remove(rewardClosedHandler_);
     }
     if (Instance.get() == this) Instance.reset();
 }
@@ -485,6 +486,16 @@ void AdsManager::RequestRewardedVideo() {
     rewardBasedVideo = &net->rewardedVideo();
     rewardBasedVideo->loadAd(*rewardedRequest,
                              TestMode ? std::string(ads::kTestRewardedUnitId) : rewardedVideoAdId);
+    // A watched or skipped video is gone: the next one loads at once, so a button pressed again finds
+    // one (the main menu's cash video used to work once per launch).
+    if (rewardClosedHandler_ == 0 || !rewardBasedVideo->onAdClosed.contains(rewardClosedHandler_)) {
+        engine::Ref<AdsManager> self(this);
+        rewardClosedHandler_ = rewardBasedVideo->onAdClosed.add([self] {
+            if (self && self->rewardBasedVideo && !self->rewardBasedVideo->isLoaded())
+                self->rewardBasedVideo->loadAd(self->rewardedRequest ? *self->rewardedRequest : self->currentRequest(),
+                                               self->rewardedVideoAdId);
+        });
+    }
 }
 
 bool AdsManager::HasRewardedVideo() {

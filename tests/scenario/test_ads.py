@@ -172,6 +172,18 @@ class Ads(unittest.TestCase):
                     self.sim.ok("call", target=ADS, component="AdsManager", method="HasRewardedVideo", args=[])
                     self.sim.ok("advance", seconds=1)  # the reload lands
 
+    def test_the_main_menu_video_pays_every_time_it_is_watched(self):
+        self.start(fresh=True)
+        self.sim.ok("ads", config={"rewarded": "watch"})
+        menu = {"component": "MainMenuController"}
+        before = self.sim.ok("prefs", op="get", key="Dollars", type="int")["value"]
+        for watched in (1, 2, 3):
+            with self.subTest(watched=watched):
+                self.sim.ok("call", target=menu, component="MainMenuController", method="watchVideoOnClick", args=[])
+                self.sim.ok("advance", seconds=6)  # the video plays out, then the cash flies in
+                self.assertEqual(self.sim.ok("prefs", op="get", key="Dollars", type="int")["value"],
+                                 before + 100 * watched)
+
     def test_a_watched_double_reward_video_pays_the_tally_again(self):
         self.start()
         self.open_level(1)
