@@ -92,11 +92,9 @@ TEST_F(FeedTest, AFailedCatalogueLeavesNothingToPromote) {
 
 TEST_F(FeedTest, ALaterFeedDestroysItself) {
     MoreGameData& first = makeFeed(url("/xml/self_only"));
-    MoreGameData& second = makeFeed(url("/xml/self_only"));
+    engine::Ref<MoreGameData> later(&makeFeed(url("/xml/self_only")));
     frame();
     EXPECT_EQ(MoreGameData::Instance.get(), &first);
-    engine::Ref<MoreGameData> later(&second);
-    frame();
     EXPECT_FALSE(later);
 }
 

@@ -63,7 +63,9 @@ TEST_F(PolicyTest, AskedOnTheFirstAndEveryFourthShowingUntilAgreed) {
         for (std::size_t i = 0; i < c.asked.size(); ++i)
             got.push_back(show());
         EXPECT_EQ(got, c.asked);
-        if (c.agreed != 0) EXPECT_EQ(PolicyPopUp::PopUpEnablingCounter, 0);
+        if (c.agreed != 0) {
+            EXPECT_EQ(PolicyPopUp::PopUpEnablingCounter, 0);
+        }
     }
 }
 
