@@ -62,6 +62,7 @@ bool Client::init(const std::filesystem::path& font, std::string& error) {
     std::string fontError;
     if (!font_.load(font, fontError)) engine_.log().error("strikepoint: font: " + fontError + "; text is not drawn");
     std::vector<std::string> warnings;
+    renderer_.highQuality = !options_.lowQuality;
     const bool ok = renderer_.init(backend_.glES(), font_, error, &warnings);
     for (const std::string& w : warnings)
         engine_.log().error("strikepoint: " + w);

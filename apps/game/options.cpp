@@ -51,6 +51,13 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
                 return std::nullopt;
             }
             o.touchLayout = v == "touch";
+        } else if (a == "--quality") {
+            if (!value(v)) return std::nullopt;
+            if (v != "low" && v != "high") {
+                error = "--quality: expected low or high, got \"" + std::string(v) + "\"";
+                return std::nullopt;
+            }
+            o.lowQuality = v == "low";
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--data-dir" || a == "--settings" || a == "--content" || a == "--screenshot") {
@@ -128,7 +135,7 @@ std::string usage() {
     return "usage: strikepoint [--data-dir DIR] [--fresh] [--seed N] [--settings FILE] [--content DIR]\n"
            "                  [--scene NAME [--level N]] [--screenshot FILE --frames N] [--frames N]\n"
            "                  [--driver-port N] [--width W] [--height H] [--fps-cap FPS] [--dt SECONDS] [--autoplay] [--quiet]\n"
-           "                  [--layout touch|desktop]\n"
+           "                  [--layout touch|desktop] [--quality low|high]\n"
            "keys: F2 touch/desktop layout, F3 frame-time overlay\n";
 }
 

@@ -15,6 +15,7 @@
 #include "platform/engine/transform.h"
 #include "platform/indicators/indicators.h"
 #include "platform/render/camera.h"
+#include "platform/render/figure.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/overlays.h"
 #include "platform/render/particle_emitter.h"
@@ -53,6 +54,33 @@ bool underCamera(const render::MeshRenderer& r, const engine::SceneObject* camer
 
 } // namespace
 
+int materialIndex(std::string_view name) {
+    static constexpr std::string_view kNames[] = {"", "concrete", "brick", "metal", "sand", "wood", "steel"};
+    for (int i = 1; i < 7; ++i)
+        if (name == kNames[i]) return i;
+    return 0;
+}
+
+void uploadMesh(const MeshData& data, unsigned& vao, unsigned& vbo, unsigned& ibo, int& count) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, shade)));
+    count = static_cast<int>(data.indices.size());
+}
+
 unsigned compileProgram(bool es, const ShaderPair& shader, std::string& error) {
     const GLuint vs = compileStage(GL_VERTEX_SHADER, withPrefix(es, shader.vertex), error);
     if (!vs) return 0;
@@ -86,6 +114,13 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
     }
+    for (Mesh& m : models_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    glDeleteVertexArrays(1, &skyVao_);
+    glDeleteProgram(skyProgram_);
     glDeleteVertexArrays(1, &particleVao_);
     glDeleteBuffers(1, &particleVbo_);
     glDeleteVertexArrays(1, &uiVao_);
@@ -117,25 +152,20 @@ bool Renderer::init(bool es, const FontAtlas& font, std::string& error, std::vec
     uSprites_ = glGetUniformLocation(uiProgram_, "uSprites");
 
     for (int i = 0; i < 6; ++i) {
-        const MeshData data = buildMesh(static_cast<render::Shape>(i));
         Mesh& m = meshes_[i];
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                     data.vertices.data(), GL_STATIC_DRAW);
-        glGenBuffers(1, &m.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
-                     data.indices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-        m.count = static_cast<int>(data.indices.size());
+        uploadMesh(buildMesh(static_cast<render::Shape>(i)), m.vao, m.vbo, m.ibo, m.count);
     }
+    for (int i = 0; i < kModelCount; ++i) {
+        Mesh& m = models_[i];
+        uploadMesh(buildModel(static_cast<Model>(i)), m.vao, m.vbo, m.ibo, m.count);
+    }
+    uMaterial_ = glGetUniformLocation(meshProgram_, "uMaterial");
+    skyProgram_ = compileProgram(es, kSkyShader, error);
+    if (!skyProgram_) return false;
+    uSkyInv_ = glGetUniformLocation(skyProgram_, "uInverseViewProjection");
+    uSkySun_ = glGetUniformLocation(skyProgram_, "uSunDir");
+    uSkyHorizon_ = glGetUniformLocation(skyProgram_, "uHorizon");
+    glGenVertexArrays(1, &skyVao_);
 
     glGenVertexArrays(1, &particleVao_);
     glBindVertexArray(particleVao_);
@@ -199,15 +229,31 @@ bool Renderer::init(bool es, const FontAtlas& font, std::string& error, std::vec
 
 void Renderer::drawMesh(const render::MeshRenderer& r, const Mat4& viewProjection) {
     const Mat4 model = r.transform().localToWorld();
+    // "model:NAME" draws that model in the object's frame at its own size; other names are surface patterns.
+    if (r.material.size() > 6 && r.material.compare(0, 6, "model:") == 0) {
+        Model m;
+        if (modelByName(std::string_view(r.material).substr(6), m)) {
+            Mat4 unscaled = model;
+            for (int c = 0; c < 3; ++c) unscaled[c] = glm::vec4(glm::normalize(Vec3(model[c])), 0);
+            drawPiece(models_[static_cast<int>(m)], unscaled, {1, 1, 1, r.color.a}, viewProjection);
+            return;
+        }
+    }
+    const int shape = std::clamp(static_cast<int>(r.shape), 0, 5);
+    drawPiece(meshes_[shape], model, r.color, viewProjection, highQuality ? materialIndex(r.material) : 0);
+}
+
+void Renderer::drawPiece(const Mesh& mesh, const Mat4& model, const engine::Color& colour, const Mat4& viewProjection,
+                         int material) {
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
     const Mat4 mvp = viewProjection * model;
     glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
-    glUniform4fv(uColor_, 1, glm::value_ptr(r.color));
-    const int shape = std::clamp(static_cast<int>(r.shape), 0, 5);
-    glBindVertexArray(meshes_[shape].vao);
-    glDrawElements(GL_TRIANGLES, meshes_[shape].count, GL_UNSIGNED_SHORT, nullptr);
+    glUniform4fv(uColor_, 1, glm::value_ptr(colour));
+    glUniform1i(uMaterial_, material);
+    glBindVertexArray(mesh.vao);
+    glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr);
 }
 
 void Renderer::drawScene(engine::Engine& e, Size viewport) {
@@ -224,6 +270,7 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
     eye_ = camera->transform().position();
     const engine::SceneObject* cameraObject = &camera->object();
 
+    if (highQuality) drawSky(*camera, viewProjection);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE); // content scales primitives negatively at times; two-sided is simplest
@@ -232,12 +279,19 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
     glUniform3fv(uLight_, 1, glm::value_ptr(lightDirection));
     glUniform3fv(uEye_, 1, glm::value_ptr(eye_));
     glUniform3f(uFog_, bg.r, bg.g, bg.b);
-    glUniform1f(uFogD_, fogDensity);
+    glUniform1f(uFogD_, highQuality ? fogDensity : 0.0f);
+
+    figureObjects_.clear();
+    for (const render::Figure* f : render::RenderWorld::of(e).figures())
+        if (f && f->isActiveAndEnabled()) figureObjects_.push_back(&f->object());
+    std::sort(figureObjects_.begin(), figureObjects_.end());
+    for (render::Figure* f : render::RenderWorld::of(e).figures())
+        if (f && f->isActiveAndEnabled()) drawFigure(e, *f, viewProjection);
 
     weapon_.clear();
     blended_.clear();
     for (const render::MeshRenderer* r : render::RenderWorld::of(e).renderers()) {
-        if (!r || !r->isActiveAndEnabled()) continue;
+        if (!r || !r->isActiveAndEnabled() || hiddenByFigure(*r)) continue;
         if (underCamera(*r, cameraObject)) weapon_.push_back(r);
         else if (r->color.a < 1) blended_.push_back(r);
         else drawMesh(*r, viewProjection);
@@ -295,6 +349,7 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
     }
 
     // The weapon in view: its own depth range and a near plane close to the eye, so it never dips into walls.
+    viewModel_ = nullptr;
     if (!weapon_.empty()) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glUseProgram(meshProgram_);
@@ -303,10 +358,17 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
                                                                        static_cast<float>(std::max(1, viewport.height)),
                                   weaponNearClip, std::max(weaponNearClip * 2, camera->farClip));
         const Mat4 vp = projection * view;
+        glUniform1f(uFogD_, 0.0f);
         for (const render::MeshRenderer* r : weapon_) {
+            if (isViewModelPart(*r)) { // drawn as the weapon in hand's own model below
+                viewModel_ = r->object().parent();
+                continue;
+            }
             if (r->color.a < 1) glEnable(GL_BLEND);
             drawMesh(*r, vp);
         }
+        glDisable(GL_BLEND);
+        drawViewModel(e, *camera, vp);
     }
     glBindVertexArray(0);
 }

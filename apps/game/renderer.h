@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "apps/game/backend.h"
+#include "apps/game/figure_pose.h"
 #include "apps/game/meshes.h"
+#include "apps/game/models.h"
 #include "apps/game/shaders.h"
 #include "apps/game/ui_batch.h"
 #include "platform/engine/math.h"
@@ -19,13 +22,24 @@ class Engine;
 }
 namespace render {
 class Camera;
+class Figure;
 class MeshRenderer;
+}
+namespace engine {
+class SceneObject;
 }
 
 namespace game {
 
 inline constexpr double kHitMarkerSeconds = 0.25; // how long a hit shows round the crosshair
 inline constexpr double kDamageEdgeSeconds = 0.6; // how long the red edge of a hit taken lasts
+
+// A MeshRenderer's material name as the mesh shader's surface pattern (0 = plain colour).
+int materialIndex(std::string_view name);
+// A MeshRenderer that belongs to the shared weapon-in-view rig (a child of "ViewModel").
+bool isViewModelPart(const render::MeshRenderer& r);
+struct MeshData;
+void uploadMesh(const MeshData& data, unsigned& vao, unsigned& vbo, unsigned& ibo, int& count);
 
 // Compiles and links one program under the given prefix; 0 with the log in error.
 unsigned compileProgram(bool es, const ShaderPair& shader, std::string& error);
@@ -35,6 +49,7 @@ public:
     engine::Vec3 lightDirection = glm::normalize(engine::Vec3{-0.4f, -1.0f, 0.55f}); // the sun travels
     float fogDensity = 0.004f;
     float weaponNearClip = 0.01f; // the weapon in view sits closer than the world's near plane
+    bool highQuality = true;      // shadows and fog; low draws neither
 
     Renderer() = default;
     ~Renderer();
@@ -67,10 +82,31 @@ private:
         float r, g, b, a;
     };
     void drawMesh(const render::MeshRenderer& r, const engine::Mat4& viewProjection);
+    void drawPiece(const Mesh& mesh, const engine::Mat4& model, const engine::Color& colour, const engine::Mat4& viewProjection,
+                   int material = 0);
+    void drawFigure(engine::Engine& e, render::Figure& f, const engine::Mat4& viewProjection);
+    void drawViewModel(engine::Engine& e, const render::Camera& camera, const engine::Mat4& viewProjection);
+    void drawSky(const render::Camera& camera, const engine::Mat4& viewProjection);
+    bool hiddenByFigure(const render::MeshRenderer& r) const;
+    const engine::SceneObject* viewModel_ = nullptr; // the weapon-in-view rig of this frame
+
+    // The weapon in view's motion between frames.
+    struct ViewMotion {
+        int model = -1;
+        double switchedAt = -10, thrownAt = -10;
+        int rounds = -1;
+        float kick = 0, reload = 0;
+        bool raised = false;
+    } view_;
 
     bool es_ = false;
     unsigned meshProgram_ = 0, particleProgram_ = 0, uiProgram_ = 0;
     Mesh meshes_[6];
+    Mesh models_[kModelCount];
+    unsigned skyProgram_ = 0, skyVao_ = 0;
+    int uSkyInv_ = -1, uSkySun_ = -1, uSkyHorizon_ = -1, uMaterial_ = -1;
+    std::vector<const engine::SceneObject*> figureObjects_;
+    FigurePieces pieces_;
     unsigned particleVao_ = 0, particleVbo_ = 0;
     std::size_t particleCapacity_ = 0;
     unsigned uiVao_ = 0, uiVbo_ = 0, atlas_ = 0, spriteTexture_ = 0;

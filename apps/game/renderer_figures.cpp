@@ -1,0 +1,241 @@
+// The renderer's figures, the weapon in hand and the sky (see renderer.h).
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "apps/game/renderer.h"
+#include "platform/animation/animator.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/transform.h"
+#include "platform/kit/throwable.h"
+#include "platform/kit/weapon.h"
+#include "platform/kit/weapon_holder.h"
+#include "platform/render/camera.h"
+#include "platform/render/figure.h"
+#include "platform/render/mesh_renderer.h"
+
+namespace game {
+
+using engine::Mat4;
+using engine::Vec3;
+
+namespace {
+
+Mat4 unscaled(const engine::Transform& t) {
+    Mat4 m = t.localToWorld();
+    for (int c = 0; c < 3; ++c) m[c] = glm::vec4(glm::normalize(Vec3(m[c])), 0);
+    return m;
+}
+
+const engine::Color& colourOf(const render::Figure& f, FigureColour c) {
+    switch (c) {
+    case FigureColour::Uniform: return f.uniform;
+    case FigureColour::Trousers: return f.trousers;
+    case FigureColour::Vest: return f.vest;
+    case FigureColour::Skin: return f.skin;
+    case FigureColour::Boots: return f.boots;
+    case FigureColour::Headgear: return f.headgear;
+    }
+    return f.uniform;
+}
+
+// The model a weapon of the holder shows, by its object's name ("Spare" is the revolver's slot).
+Model modelOfWeapon(const kit::Weapon& w) {
+    if (w.kind == kit::WeaponKind::Knife) return Model::Knife;
+    std::string name = w.object().name();
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    Model m;
+    if (modelByName(name, m)) return m;
+    if (name == "spare") return Model::Revolver;
+    return Model::Pistol;
+}
+
+float easeOut(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return 1 - (1 - t) * (1 - t);
+}
+
+} // namespace
+
+bool isViewModelPart(const render::MeshRenderer& r) {
+    const engine::SceneObject* p = r.object().parent();
+    return p && p->name() == "ViewModel";
+}
+
+bool Renderer::hiddenByFigure(const render::MeshRenderer& r) const {
+    if (figureObjects_.empty()) return false;
+    const engine::SceneObject* p = r.object().parent();
+    const engine::SceneObject* g = p ? p->parent() : nullptr;
+    return g && std::binary_search(figureObjects_.begin(), figureObjects_.end(), g);
+}
+
+void Renderer::drawSky(const render::Camera& camera, const Mat4& viewProjection) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram_);
+    const Mat4 inverse = glm::inverse(viewProjection);
+    glUniformMatrix4fv(uSkyInv_, 1, GL_FALSE, glm::value_ptr(inverse));
+    const Vec3 sun = -lightDirection;
+    glUniform3fv(uSkySun_, 1, glm::value_ptr(sun));
+    glUniform3f(uSkyHorizon_, camera.background.r, camera.background.g, camera.background.b);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::drawFigure(engine::Engine& e, render::Figure& f, const Mat4& viewProjection) {
+    engine::SceneObject& o = f.object();
+    if (f.ragdoll) {
+        Mat4 m[9];
+        const char* names[9] = {"Hips", "mixamorig:Spine", "Head", "ArmL", "ArmR", "ThighL", "ThighR", "ShinL", "ShinR"};
+        const Mat4* found[9] = {};
+        for (int i = 0; i < 9; ++i)
+            if (engine::SceneObject* part = o.child(names[i])) {
+                m[i] = unscaled(part->transform());
+                found[i] = &m[i];
+            }
+        RagdollParts parts;
+        parts.hips = found[0];
+        parts.spine = found[1];
+        parts.head = found[2];
+        parts.arm[0] = found[3];
+        parts.arm[1] = found[4];
+        parts.thigh[0] = found[5];
+        parts.thigh[1] = found[6];
+        parts.shin[0] = found[7];
+        parts.shin[1] = found[8];
+        ragdollFigure(parts, f.headwear, pieces_);
+    } else {
+        PoseInput in;
+        in.root = unscaled(o.transform());
+        // The walk follows the ground actually covered, so a stopped or sliding figure does not stride.
+        const Vec3 pos = o.transform().position();
+        const float dt = e.time().dt();
+        auto& m = f.motion;
+        if (!m.started) {
+            m.started = true;
+            m.lastPosition = pos;
+        }
+        if (dt > 0) {
+            Vec3 step = pos - m.lastPosition;
+            step.y = 0;
+            const float d = glm::length(step);
+            const float speed = d > 1.0f ? 0.0f : d / dt; // a jump of a metre is a teleport, not a stride
+            m.speed += (speed - m.speed) * std::min(1.0f, dt * 8);
+            m.phase = std::fmod(m.phase + d / (0.35f + 0.12f * std::clamp(m.speed - 1.5f, 0.0f, 1.5f)) * 3.14159265f, 6.2831853f);
+            m.lastPosition = pos;
+        }
+        in.speed = m.speed;
+        in.phase = m.phase;
+        if (anim::Animator* a = o.getComponent<anim::Animator>(); a && a->layerCount() > 0) {
+            if (a->hasParameter("State_ID")) in.stateId = a->getFloat("State_ID");
+            if (a->hasParameter("Alerted")) in.alerted = a->getBool("Alerted");
+            const std::string_view state = a->currentStateName(0);
+            if (state.size() == 5 && state.compare(0, 4, "Hit_") == 0 && state[4] >= '1' && state[4] <= '3') {
+                in.hit = state[4] - '0';
+                in.hitTime = std::clamp(a->normalizedTime(0), 0.0f, 1.0f);
+            }
+            in.reloading = state.find("Reload") != std::string_view::npos;
+        }
+        if (engine::SceneObject* gun = o.child("Gun"); gun && gun->activeInHierarchy()) {
+            in.hasGun = true;
+            in.gun = glm::inverse(in.root) * unscaled(gun->transform());
+            if (auto* r = gun->getComponent<render::MeshRenderer>(); r && r->material.size() > 6) {
+                Model gm;
+                if (modelByName(std::string_view(r->material).substr(6), gm)) in.gunModel = gm;
+            }
+        }
+        poseFigure(in, f.headwear, pieces_);
+    }
+    for (int i = 0; i < pieces_.count; ++i) {
+        const FigurePiece& p = pieces_.pieces[static_cast<std::size_t>(i)];
+        drawPiece(models_[static_cast<int>(p.model)], p.world, colourOf(f, p.colour), viewProjection);
+    }
+}
+
+void Renderer::drawViewModel(engine::Engine& e, const render::Camera& camera, const Mat4& viewProjection) {
+    if (!viewModel_) return;
+    kit::WeaponHolder* holder = kit::WeaponHolder::instance.get();
+    if (!holder || !holder->isActiveAndEnabled()) return;
+    const double now = e.time().unscaledTime;
+    const float dt = static_cast<float>(std::clamp(e.time().unscaledDeltaTime, 0.0, 0.1));
+    Model model;
+    const kit::Weapon* w = holder->currentWeapon();
+    const bool raised = holder->throwableRaised();
+    if (raised) {
+        const kit::Throwable* t = holder->throwable();
+        model = t && t->flashBang ? Model::Flashbang : Model::Grenade;
+    } else if (w) {
+        model = modelOfWeapon(*w);
+    } else {
+        return;
+    }
+    // Motions: a switch lowers the old and raises the new, a shot kicks back, a reload tips the gun,
+    // the end of a raise is the throw.
+    if (static_cast<int>(model) != view_.model) {
+        if (view_.raised && !raised) view_.thrownAt = now;
+        else view_.switchedAt = now;
+        view_.model = static_cast<int>(model);
+        view_.rounds = -1;
+    }
+    view_.raised = raised;
+    const int rounds = w && !raised ? w->roundsLeft() : -1;
+    if (view_.rounds >= 0 && rounds >= 0 && rounds < view_.rounds) view_.kick = 1;
+    view_.rounds = rounds;
+    view_.kick = std::max(0.0f, view_.kick - dt * 9);
+    const float reloadTarget = w && !raised && w->isReloading() ? 1.0f : 0.0f;
+    view_.reload += (reloadTarget - view_.reload) * std::min(1.0f, dt * 10);
+
+    const float up = easeOut(static_cast<float>(now - view_.switchedAt) / 0.3f);
+    const float thrown = static_cast<float>(now - view_.thrownAt);
+    Mat4 frame = unscaled(viewModel_->transform());
+    const bool pistolLike = model == Model::Pistol || model == Model::Revolver;
+    const bool handHeld = model == Model::Knife || model == Model::Grenade || model == Model::Flashbang;
+    // Per model: how far forward of the rig's origin it sits so the stock meets the shoulder.
+    Vec3 offset{0, 0, 0};
+    if (pistolLike) offset = {-0.07f, 0.07f, 0.12f};
+    else if (handHeld) offset = {-0.02f, 0.03f, 0.1f};
+    else if (model == Model::Sniper) offset = {-0.02f, 0.03f, 0.26f};
+    else offset = {-0.02f, 0.03f, 0.2f};
+    offset.y -= (1 - up) * 0.3f + view_.reload * 0.06f;
+    offset.z -= view_.kick * 0.05f;
+    if (thrown < 0.35f) offset.z += std::sin(thrown / 0.35f * 3.14159265f) * 0.2f;
+    Mat4 local = glm::translate(Mat4(1), offset);
+    local = glm::rotate(local, glm::radians(-4.0f), Vec3{0, 1, 0}); // towards the crosshair
+    local = glm::rotate(local, glm::radians(-8.0f * view_.kick - 25.0f * view_.reload), Vec3{1, 0, 0});
+    local = glm::rotate(local, glm::radians(30.0f * view_.reload), Vec3{0, 0, 1});
+    if (model == Model::Knife) local = glm::rotate(local, glm::radians(-20.0f), Vec3{0, 1, 0});
+    const Mat4 gun = frame * local;
+    drawPiece(models_[static_cast<int>(model)], gun, {1, 1, 1, 1}, viewProjection);
+
+    // The player's forearms and gloved hands on the weapon, coming from below the screen's edge.
+    const engine::Color sleeve{0.22f, 0.25f, 0.3f, 1}, glove{0.3f, 0.24f, 0.18f, 1};
+    const Grip grip = gripOf(model);
+    for (int k = 0; k < 2; ++k) {
+        if (k == 0 && handHeld) continue; // one hand holds a knife or a throwable
+        Vec3 wristLocal = (k == 0 ? grip.left : grip.right) + Vec3{0, 0.04f, 0};
+        if (k == 0 && view_.reload > 0.5f) wristLocal = {0, -0.14f, 0.05f};
+        if (handHeld) wristLocal = {0, -0.06f, -0.03f};
+        const Vec3 wrist = Vec3(gun * glm::vec4(wristLocal, 1));
+        const Vec3 elbowOffset = k == 0 ? Vec3{-0.2f, -0.26f, -0.16f} : Vec3{0.16f, -0.26f, -0.24f};
+        const Vec3 elbow = Vec3(frame * glm::vec4(Vec3(local * glm::vec4(wristLocal, 1)) + elbowOffset, 1));
+        Vec3 y = glm::normalize(elbow - wrist);
+        Vec3 x = glm::normalize(glm::cross(y, Vec3(frame[2])));
+        const Vec3 z = glm::cross(x, y);
+        Mat4 fore(glm::vec4(x, 0), glm::vec4(y, 0), glm::vec4(z, 0), glm::vec4(elbow, 1));
+        // The forearm piece hangs down from its joint: put its joint at the elbow, pointing at the wrist.
+        fore[1] = glm::vec4(y * (glm::length(elbow - wrist) / FigureSizes::forearm), 0);
+        drawPiece(models_[static_cast<int>(Model::Forearm)], fore, sleeve, viewProjection);
+        Mat4 hand(glm::vec4(x, 0), glm::vec4(y, 0), glm::vec4(z, 0), glm::vec4(wrist, 1));
+        drawPiece(models_[static_cast<int>(Model::Hand)], hand, glove, viewProjection);
+    }
+    (void)camera;
+}
+
+} // namespace game
