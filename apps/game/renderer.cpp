@@ -1,6 +1,7 @@
 #include <epoxy/gl.h>
 
 #include "apps/game/renderer.h"
+#include "apps/game/surfaces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +121,13 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m.ibo);
     }
     glDeleteVertexArrays(1, &skyVao_);
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteTextures(1, &surfaces_);
+    glDeleteTextures(1, &shadowTexture_);
+    glDeleteProgram(shadowProgram_);
+    glDeleteVertexArrays(1, &figureVao_);
+    glDeleteBuffers(1, &figureVbo_);
+    glDeleteBuffers(1, &figureIbo_);
     glDeleteProgram(skyProgram_);
     glDeleteVertexArrays(1, &particleVao_);
     glDeleteBuffers(1, &particleVbo_);
@@ -134,7 +142,7 @@ Renderer::~Renderer() {
 
 bool Renderer::init(bool es, const FontAtlas& font, std::string& error, std::vector<std::string>* warnings) {
     es_ = es;
-    meshProgram_ = compileProgram(es, kMeshShader, error);
+    meshProgram_ = compileProgram(es, highQuality ? kMeshShadowedShader : kMeshShader, error);
     if (meshProgram_) particleProgram_ = compileProgram(es, kParticleShader, error);
     if (particleProgram_) uiProgram_ = compileProgram(es, kUiShader, error);
     if (!uiProgram_) return false;
@@ -155,17 +163,74 @@ bool Renderer::init(bool es, const FontAtlas& font, std::string& error, std::vec
         Mesh& m = meshes_[i];
         uploadMesh(buildMesh(static_cast<render::Shape>(i)), m.vao, m.vbo, m.ibo, m.count);
     }
+    modelData_.clear();
     for (int i = 0; i < kModelCount; ++i) {
         Mesh& m = models_[i];
-        uploadMesh(buildModel(static_cast<Model>(i)), m.vao, m.vbo, m.ibo, m.count);
+        modelData_.push_back(buildModel(static_cast<Model>(i)));
+        uploadMesh(modelData_.back(), m.vao, m.vbo, m.ibo, m.count);
     }
-    uMaterial_ = glGetUniformLocation(meshProgram_, "uMaterial");
+    // The figure batch: the same vertex layout, refilled every frame.
+    glGenVertexArrays(1, &figureVao_);
+    glBindVertexArray(figureVao_);
+    glGenBuffers(1, &figureVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, figureVbo_);
+    glGenBuffers(1, &figureIbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, figureIbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, shade)));
+    figureVertices_.reserve(64 * 1024);
+    figureIndices_.reserve(128 * 1024);
+    uMaterial_ = glGetUniformLocation(meshProgram_, "uLayer");
+    uSurfaces_ = glGetUniformLocation(meshProgram_, "uSurfaces");
+    {
+        const std::vector<uint8_t> painted = paintSurfaces();
+        glGenTextures(1, &surfaces_);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, surfaces_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kSurfaceSize, kSurfaceSize, kSurfaceLayers, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, painted.data());
+        glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
     skyProgram_ = compileProgram(es, kSkyShader, error);
     if (!skyProgram_) return false;
-    uSkyInv_ = glGetUniformLocation(skyProgram_, "uInverseViewProjection");
+    uSkyInv_ = glGetUniformLocation(skyProgram_, "uRay");
     uSkySun_ = glGetUniformLocation(skyProgram_, "uSunDir");
     uSkyHorizon_ = glGetUniformLocation(skyProgram_, "uHorizon");
     glGenVertexArrays(1, &skyVao_);
+    shadowProgram_ = compileProgram(es, kShadowShader, error);
+    if (!shadowProgram_) return false;
+    uShadowMvp_ = glGetUniformLocation(shadowProgram_, "uMvp");
+    uShadowMatrix_ = glGetUniformLocation(meshProgram_, "uShadowMatrix");
+    uShadowMap_ = glGetUniformLocation(meshProgram_, "uShadowMap");
+    glGenTextures(1, &shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "the shadow map's framebuffer is incomplete";
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     glGenVertexArrays(1, &particleVao_);
     glBindVertexArray(particleVao_);
@@ -251,9 +316,64 @@ void Renderer::drawPiece(const Mesh& mesh, const Mat4& model, const engine::Colo
     glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
     glUniform4fv(uColor_, 1, glm::value_ptr(colour));
-    glUniform1i(uMaterial_, material);
+    glUniform1f(uMaterial_, static_cast<float>(material));
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr);
+}
+
+// The sun's depth over the ground ahead of the camera: everything opaque that casts shadows, and the
+// figures. shadowMatrix turns world points into the map's [0, 1] cube.
+void Renderer::drawShadows(engine::Engine& e, const render::Camera& camera, Mat4& shadowMatrix) {
+    const engine::Transform& t = camera.transform();
+    Vec3 ahead = t.forward();
+    ahead.y = 0;
+    ahead = glm::length(ahead) > 1e-3f ? glm::normalize(ahead) : Vec3{0, 0, 1};
+    const float half = 24.0f;
+    Vec3 centre = t.position() + ahead * (half * 0.6f);
+    // Snapped to the map's texels, so shadow edges stay still while the camera moves.
+    const float texel = 2 * half / kShadowSize;
+    centre.x = std::floor(centre.x / texel) * texel;
+    centre.z = std::floor(centre.z / texel) * texel;
+    const Vec3 up = std::abs(lightDirection.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+    const Mat4 lightView = glm::lookAtRH(centre - lightDirection * 60.0f, centre, up);
+    const Mat4 lightProjection = glm::orthoRH_NO(-half, half, -half, half, 1.0f, 140.0f);
+    const Mat4 lightVp = lightProjection * lightView;
+    const Mat4 bias = glm::translate(Mat4(1), Vec3{0.5f}) * glm::scale(Mat4(1), Vec3{0.5f});
+    shadowMatrix = bias * lightVp;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(shadowProgram_);
+    const engine::SceneObject* cameraObject = &camera.object();
+    for (const render::MeshRenderer* r : render::RenderWorld::of(e).renderers()) {
+        if (!r || !r->castShadows || r->color.a < 1 || !r->isActiveAndEnabled() || hiddenByFigure(*r) ||
+            underCamera(*r, cameraObject) || r->shape == render::Shape::Plane)
+            continue;
+        Mat4 model = r->transform().localToWorld();
+        const Mesh* mesh = &meshes_[std::clamp(static_cast<int>(r->shape), 0, 5)];
+        Model m;
+        if (r->material.size() > 6 && r->material.compare(0, 6, "model:") == 0 &&
+            modelByName(std::string_view(r->material).substr(6), m)) {
+            for (int c = 0; c < 3; ++c) model[c] = glm::vec4(glm::normalize(Vec3(model[c])), 0);
+            mesh = &models_[static_cast<int>(m)];
+        }
+        const Mat4 mvp = lightVp * model;
+        glUniformMatrix4fv(uShadowMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+        glBindVertexArray(mesh->vao);
+        glDrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_SHORT, nullptr);
+    }
+    if (!figureIndices_.empty()) {
+        glUniformMatrix4fv(uShadowMvp_, 1, GL_FALSE, glm::value_ptr(lightVp));
+        glBindVertexArray(figureVao_);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(figureIndices_.size()), GL_UNSIGNED_INT, nullptr);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void Renderer::drawScene(engine::Engine& e, Size viewport) {
@@ -270,7 +390,7 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
     eye_ = camera->transform().position();
     const engine::SceneObject* cameraObject = &camera->object();
 
-    if (highQuality) drawSky(*camera, viewProjection);
+    if (highQuality) drawSky(*camera, camera->projectionMatrix() * Mat4(glm::mat3(view)));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE); // content scales primitives negatively at times; two-sided is simplest
@@ -285,8 +405,23 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
     for (const render::Figure* f : render::RenderWorld::of(e).figures())
         if (f && f->isActiveAndEnabled()) figureObjects_.push_back(&f->object());
     std::sort(figureObjects_.begin(), figureObjects_.end());
-    for (render::Figure* f : render::RenderWorld::of(e).figures())
-        if (f && f->isActiveAndEnabled()) drawFigure(e, *f, viewProjection);
+    buildFigures(e);
+    Mat4 shadowMatrix(1.0f);
+    const bool shadows = highQuality;
+    if (shadows) {
+        drawShadows(e, *camera, shadowMatrix);
+        glViewport(0, 0, viewport.width, viewport.height);
+        glUseProgram(meshProgram_);
+    }
+    glUniformMatrix4fv(uShadowMatrix_, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, surfaces_);
+    glUniform1i(uSurfaces_, 3);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glUniform1i(uShadowMap_, 2);
+    glActiveTexture(GL_TEXTURE0);
+    drawFigures(viewProjection);
 
     weapon_.clear();
     blended_.clear();

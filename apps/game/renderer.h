@@ -84,9 +84,12 @@ private:
     void drawMesh(const render::MeshRenderer& r, const engine::Mat4& viewProjection);
     void drawPiece(const Mesh& mesh, const engine::Mat4& model, const engine::Color& colour, const engine::Mat4& viewProjection,
                    int material = 0);
-    void drawFigure(engine::Engine& e, render::Figure& f, const engine::Mat4& viewProjection);
+    void poseFigure(engine::Engine& e, render::Figure& f); // into pieces_
+    void addFigure(const render::Figure& f);               // pieces_ into the figure batch
+    void buildFigures(engine::Engine& e);                  // every figure of the frame, in one buffer
+    void drawFigures(const engine::Mat4& viewProjection);
     void drawViewModel(engine::Engine& e, const render::Camera& camera, const engine::Mat4& viewProjection);
-    void drawSky(const render::Camera& camera, const engine::Mat4& viewProjection);
+    void drawSky(const render::Camera& camera, const engine::Mat4& turnProjection);
     bool hiddenByFigure(const render::MeshRenderer& r) const;
     const engine::SceneObject* viewModel_ = nullptr; // the weapon-in-view rig of this frame
 
@@ -104,9 +107,20 @@ private:
     Mesh meshes_[6];
     Mesh models_[kModelCount];
     unsigned skyProgram_ = 0, skyVao_ = 0;
+    unsigned shadowProgram_ = 0, shadowFbo_ = 0, shadowTexture_ = 0;
+    int uShadowMvp_ = -1, uShadowMatrix_ = -1, uShadowMap_ = -1, uSurfaces_ = -1;
+    unsigned surfaces_ = 0; // the painted surface patterns, a texture array
+    static constexpr int kShadowSize = 1024;
+    void drawShadows(engine::Engine& e, const render::Camera& camera, engine::Mat4& shadowMatrix);
     int uSkyInv_ = -1, uSkySun_ = -1, uSkyHorizon_ = -1, uMaterial_ = -1;
     std::vector<const engine::SceneObject*> figureObjects_;
     FigurePieces pieces_;
+    // Every figure of a frame, posed on the CPU into one buffer: one draw for them all.
+    std::vector<MeshData> modelData_;
+    std::vector<MeshVertex> figureVertices_;
+    std::vector<uint32_t> figureIndices_;
+    unsigned figureVao_ = 0, figureVbo_ = 0, figureIbo_ = 0;
+    std::size_t figureVertexCapacity_ = 0, figureIndexCapacity_ = 0;
     unsigned particleVao_ = 0, particleVbo_ = 0;
     std::size_t particleCapacity_ = 0;
     unsigned uiVao_ = 0, uiVbo_ = 0, atlas_ = 0, spriteTexture_ = 0;

@@ -19,6 +19,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/figure.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/render_world.h"
 
 namespace game {
 
@@ -75,11 +76,11 @@ bool Renderer::hiddenByFigure(const render::MeshRenderer& r) const {
     return g && std::binary_search(figureObjects_.begin(), figureObjects_.end(), g);
 }
 
-void Renderer::drawSky(const render::Camera& camera, const Mat4& viewProjection) {
+void Renderer::drawSky(const render::Camera& camera, const Mat4& turnProjection) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glUseProgram(skyProgram_);
-    const Mat4 inverse = glm::inverse(viewProjection);
+    const Mat4 inverse = glm::inverse(turnProjection);
     glUniformMatrix4fv(uSkyInv_, 1, GL_FALSE, glm::value_ptr(inverse));
     const Vec3 sun = -lightDirection;
     glUniform3fv(uSkySun_, 1, glm::value_ptr(sun));
@@ -89,7 +90,7 @@ void Renderer::drawSky(const render::Camera& camera, const Mat4& viewProjection)
     glDepthMask(GL_TRUE);
 }
 
-void Renderer::drawFigure(engine::Engine& e, render::Figure& f, const Mat4& viewProjection) {
+void Renderer::poseFigure(engine::Engine& e, render::Figure& f) {
     engine::SceneObject& o = f.object();
     if (f.ragdoll) {
         Mat4 m[9];
@@ -151,13 +152,65 @@ void Renderer::drawFigure(engine::Engine& e, render::Figure& f, const Mat4& view
                 if (modelByName(std::string_view(r->material).substr(6), gm)) in.gunModel = gm;
             }
         }
-        poseFigure(in, f.headwear, pieces_);
-    }
-    for (int i = 0; i < pieces_.count; ++i) {
-        const FigurePiece& p = pieces_.pieces[static_cast<std::size_t>(i)];
-        drawPiece(models_[static_cast<int>(p.model)], p.world, colourOf(f, p.colour), viewProjection);
+        game::poseFigure(in, f.headwear, pieces_);
     }
 }
+
+void Renderer::addFigure(const render::Figure& f) {
+    for (int i = 0; i < pieces_.count; ++i) {
+        const FigurePiece& p = pieces_.pieces[static_cast<std::size_t>(i)];
+        const MeshData& m = modelData_[static_cast<std::size_t>(p.model)];
+        const engine::Color& c = colourOf(f, p.colour);
+        const glm::mat3 r(p.world);
+        const auto base = static_cast<uint32_t>(figureVertices_.size());
+        for (const MeshVertex& v : m.vertices) {
+            const Vec3 pos = Vec3(p.world * glm::vec4(v.position[0], v.position[1], v.position[2], 1));
+            const Vec3 n = r * Vec3(v.normal[0], v.normal[1], v.normal[2]); // the pieces are rigid: no scale
+            figureVertices_.push_back({{pos.x, pos.y, pos.z}, {n.x, n.y, n.z}, {v.shade[0] * c.r, v.shade[1] * c.g, v.shade[2] * c.b}});
+        }
+        for (uint16_t i16 : m.indices)
+            figureIndices_.push_back(base + i16);
+    }
+}
+
+void Renderer::buildFigures(engine::Engine& e) {
+    figureVertices_.clear();
+    figureIndices_.clear();
+    for (render::Figure* f : render::RenderWorld::of(e).figures())
+        if (f && f->isActiveAndEnabled()) {
+            poseFigure(e, *f);
+            addFigure(*f);
+        }
+    if (figureIndices_.empty()) return;
+    glBindVertexArray(figureVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, figureVbo_);
+    const std::size_t vb = figureVertices_.size() * sizeof(MeshVertex), ib = figureIndices_.size() * sizeof(uint32_t);
+    if (vb > figureVertexCapacity_) {
+        figureVertexCapacity_ = std::max(vb, figureVertexCapacity_ * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(figureVertexCapacity_), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vb), figureVertices_.data());
+    if (ib > figureIndexCapacity_) {
+        figureIndexCapacity_ = std::max(ib, figureIndexCapacity_ * 2);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(figureIndexCapacity_), nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), figureIndices_.data());
+}
+
+void Renderer::drawFigures(const Mat4& viewProjection) {
+    if (figureIndices_.empty()) return;
+    const Mat4 identity(1.0f);
+    const glm::mat3 normal(1.0f);
+    glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
+    glUniform4f(uColor_, 1, 1, 1, 1);
+    glUniform1f(uMaterial_, 0.0f);
+    glBindVertexArray(figureVao_);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(figureIndices_.size()), GL_UNSIGNED_INT, nullptr);
+}
+
+
 
 void Renderer::drawViewModel(engine::Engine& e, const render::Camera& camera, const Mat4& viewProjection) {
     if (!viewModel_) return;
@@ -199,7 +252,7 @@ void Renderer::drawViewModel(engine::Engine& e, const render::Camera& camera, co
     const bool handHeld = model == Model::Knife || model == Model::Grenade || model == Model::Flashbang;
     // Per model: how far forward of the rig's origin it sits so the stock meets the shoulder.
     Vec3 offset{0, 0, 0};
-    if (pistolLike) offset = {-0.07f, 0.07f, 0.12f};
+    if (pistolLike) offset = {-0.1f, 0.1f, 0.22f};
     else if (handHeld) offset = {-0.02f, 0.03f, 0.1f};
     else if (model == Model::Sniper) offset = {-0.02f, 0.03f, 0.26f};
     else offset = {-0.02f, 0.03f, 0.2f};
@@ -222,8 +275,10 @@ void Renderer::drawViewModel(engine::Engine& e, const render::Camera& camera, co
         Vec3 wristLocal = (k == 0 ? grip.left : grip.right) + Vec3{0, 0.04f, 0};
         if (k == 0 && view_.reload > 0.5f) wristLocal = {0, -0.14f, 0.05f};
         if (handHeld) wristLocal = {0, -0.06f, -0.03f};
+        if (pistolLike) wristLocal = k == 0 ? Vec3{-0.035f, -0.1f, -0.02f} : Vec3{0.0f, -0.06f, -0.09f};
         const Vec3 wrist = Vec3(gun * glm::vec4(wristLocal, 1));
-        const Vec3 elbowOffset = k == 0 ? Vec3{-0.2f, -0.26f, -0.16f} : Vec3{0.16f, -0.26f, -0.24f};
+        Vec3 elbowOffset = k == 0 ? Vec3{-0.2f, -0.26f, -0.16f} : Vec3{0.16f, -0.26f, -0.24f};
+        if (pistolLike) elbowOffset = k == 0 ? Vec3{-0.12f, -0.3f, -0.2f} : Vec3{0.14f, -0.3f, -0.22f};
         const Vec3 elbow = Vec3(frame * glm::vec4(Vec3(local * glm::vec4(wristLocal, 1)) + elbowOffset, 1));
         Vec3 y = glm::normalize(elbow - wrist);
         Vec3 x = glm::normalize(glm::cross(y, Vec3(frame[2])));
