@@ -262,6 +262,12 @@ bool Client::writePng(const std::filesystem::path& file, Size size, std::string&
         error = "cannot write " + file.string();
         return false;
     }
+    // Beside the picture: where the camera projects each figure, for the screenshot check.
+    if (std::FILE* f = std::fopen((file.string() + ".figures.json").c_str(), "w")) {
+        const std::string json = renderer_.figureBoxesJson(engine_);
+        std::fwrite(json.data(), 1, json.size(), f);
+        std::fclose(f);
+    }
     return true;
 }
 

@@ -68,6 +68,10 @@ public:
     void drawBatch(const UiBatch& batch, Size viewport);
     // Every content sprite, baked at init; hand it to the batch so images draw their pictures.
     const SpriteAtlas& sprites() const { return sprites_; }
+    // Where the camera projects every figure, as JSON for checks of a screenshot: {"width", "height",
+    // "figures": [{"box": [x0, y0, x1, y1] (pixels from the top-left), "ragdoll"}]}; figures behind
+    // the camera are left out.
+    std::string figureBoxesJson(engine::Engine& e) const;
     // The back buffer as RGBA rows from the top, alpha 255; call before the swap.
     void readPixels(Size viewport, std::vector<uint8_t>& rgba);
 

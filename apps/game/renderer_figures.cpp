@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -20,6 +22,8 @@
 #include "platform/render/figure.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_world.h"
+#include "platform/render/screen.h"
+#include "platform/physics/rigidbody.h"
 
 namespace game {
 
@@ -211,6 +215,58 @@ void Renderer::drawFigures(const Mat4& viewProjection) {
 }
 
 
+
+std::string Renderer::figureBoxesJson(engine::Engine& e) const {
+    const render::Camera* camera = render::Camera::main(e);
+    const render::Screen& screen = render::screen(e);
+    std::string out = "{\"width\": " + std::to_string(screen.width) + ", \"height\": " + std::to_string(screen.height) +
+                      ", \"figures\": [";
+    bool first = true;
+    for (const render::Figure* f : render::RenderWorld::of(e).figures()) {
+        if (!camera || !f || !f->isActiveAndEnabled()) continue;
+        const engine::SceneObject& o = f->object();
+        Vec3 points[10];
+        int n = 0;
+        float pad = 0; // metres round the points
+        if (f->ragdoll) {
+            for (const engine::SceneObject* part : o.children())
+                if (n < 10 && part->getComponent<physics::Rigidbody>()) points[n++] = part->transform().position();
+            pad = 0.35f;
+        } else {
+            points[n++] = o.transform().position();
+            points[n++] = o.transform().position() + Vec3{0, 1.85f, 0};
+        }
+        if (n == 0) continue;
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, depth = 0;
+        bool behind = false;
+        for (int i = 0; i < n; ++i) {
+            const Vec3 p = camera->worldToScreenPoint(points[i]);
+            behind = behind || p.z <= camera->nearClip;
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, static_cast<float>(screen.height) - p.y);
+            y1 = std::max(y1, static_cast<float>(screen.height) - p.y);
+            depth += p.z / static_cast<float>(n);
+        }
+        if (behind) continue;
+        const float metre = static_cast<float>(screen.height) * 0.5f / (depth * std::tan(glm::radians(camera->fieldOfView) * 0.5f));
+        if (!f->ragdoll) { // a standing figure is about a third as wide as it is tall, its gun ahead of it
+            const float half = (y1 - y0) * 0.3f, mid = (x0 + x1) * 0.5f;
+            x0 = mid - half;
+            x1 = mid + half;
+        }
+        x0 -= pad * metre;
+        x1 += pad * metre;
+        y0 -= pad * metre;
+        y1 += pad * metre;
+        char item[160];
+        std::snprintf(item, sizeof item, "%s{\"box\": [%.1f, %.1f, %.1f, %.1f], \"ragdoll\": %s}", first ? "" : ", ", x0, y0, x1,
+                      y1, f->ragdoll ? "true" : "false");
+        out += item;
+        first = false;
+    }
+    return out + "]}";
+}
 
 void Renderer::drawViewModel(engine::Engine& e, const render::Camera& camera, const Mat4& viewProjection) {
     if (!viewModel_) return;
