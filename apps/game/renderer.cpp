@@ -467,6 +467,7 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
                 particles_.push_back({corners[k].x, corners[k].y, corners[k].z, cs[k][0], cs[k][1], c.r, c.g, c.b, c.a});
         }
     }
+    addShotEffects(e, *camera);
     if (!particles_.empty()) {
         glUseProgram(particleProgram_);
         glUniformMatrix4fv(uPartVp_, 1, GL_FALSE, glm::value_ptr(viewProjection));

@@ -95,6 +95,9 @@ private:
     void drawViewModel(engine::Engine& e, const render::Camera& camera, const engine::Mat4& viewProjection);
     void drawSky(const render::Camera& camera, const engine::Mat4& turnProjection);
     bool hiddenByFigure(const render::MeshRenderer& r) const;
+    // Tracers and impacts (sparks and dust on hard surfaces, a red puff on soldiers) into particles_.
+    void addShotEffects(engine::Engine& e, const render::Camera& camera);
+    void addQuad(engine::Vec3 centre, engine::Vec3 rx, engine::Vec3 uy, const engine::Color& c);
     const engine::SceneObject* viewModel_ = nullptr; // the weapon-in-view rig of this frame
 
     // The weapon in view's motion between frames.

@@ -21,6 +21,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/figure.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/overlays.h"
 #include "platform/render/render_world.h"
 #include "platform/render/screen.h"
 #include "platform/physics/rigidbody.h"
@@ -215,6 +216,62 @@ void Renderer::drawFigures(const Mat4& viewProjection) {
 }
 
 
+
+void Renderer::addQuad(Vec3 centre, Vec3 rx, Vec3 uy, const engine::Color& c) {
+    const Vec3 corners[4] = {centre - rx - uy, centre + rx - uy, centre + rx + uy, centre - rx + uy};
+    const float cs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int k : {0, 1, 2, 0, 2, 3})
+        particles_.push_back({corners[k].x, corners[k].y, corners[k].z, cs[k][0], cs[k][1], c.r, c.g, c.b, c.a});
+}
+
+void Renderer::addShotEffects(engine::Engine& e, const render::Camera& camera) {
+    const render::Overlays& o = render::Overlays::of(e);
+    const double now = e.time().time;
+    const engine::Transform& t = camera.transform();
+    const Vec3 eye = t.position(), right = t.right(), up = t.up();
+    // Shots leave the eye; the tracer starts where the gun in view has its muzzle.
+    const Vec3 muzzle = eye + right * 0.22f - up * 0.16f + t.forward() * 0.7f;
+    constexpr float kEffectLayer = 8; // the soldiers' layer: a hit there is flesh, not stone
+    for (const render::Overlays::Shot& s : o.shots) {
+        const float age = static_cast<float>(now - s.at);
+        if (s.at < 0 || age < 0 || age > 0.4f) continue;
+        if (age < 0.09f) { // the tracer: a bright streak running out along the shot
+            const float head = std::min(1.0f, (age + 0.02f) / 0.07f), tail = std::max(0.0f, head - 0.4f);
+            const Vec3 a = glm::mix(muzzle, s.to, tail), b = glm::mix(muzzle, s.to, head);
+            const Vec3 mid = (a + b) * 0.5f, along = (b - a) * 0.5f;
+            Vec3 side = glm::cross(along, eye - mid);
+            if (glm::length(side) > 1e-5f) {
+                side = glm::normalize(side) * 0.012f;
+                // The particle shader rounds a quad by its corners: across the streak it fades, along it not.
+                const Vec3 corners[4] = {a - side, b - side, b + side, a + side};
+                const float cs[4][2] = {{0, -1}, {0, -1}, {0, 1}, {0, 1}};
+                for (int k : {0, 1, 2, 0, 2, 3})
+                    particles_.push_back({corners[k].x, corners[k].y, corners[k].z, cs[k][0], cs[k][1], 1.0f, 0.88f, 0.55f, 0.85f});
+            }
+        }
+        if (!s.hit) continue;
+        const float life = age / 0.4f;
+        const bool flesh = static_cast<float>(s.layer) == kEffectLayer;
+        const Vec3 back = glm::normalize(s.from - s.to);
+        for (int i = 0; i < 6; ++i) {
+            // Fixed directions per particle, spread round the way the shot came from.
+            const float a = static_cast<float>(i) * 2.1f + static_cast<float>(s.at) * 7.0f;
+            const Vec3 d = glm::normalize(back + right * (0.8f * std::cos(a)) + up * (0.8f * std::sin(a) + 0.3f));
+            if (flesh) {
+                const float half = 0.05f + 0.12f * life;
+                addQuad(s.to + d * (0.25f * life), right * half, up * half, {0.55f, 0.06f, 0.04f, 0.8f * (1 - life)});
+            } else {
+                if (life < 0.4f) {
+                    const float half = 0.018f;
+                    addQuad(s.to + d * (2.5f * life) - up * (life * life), right * half, up * half,
+                            {1.0f, 0.85f, 0.4f, 1 - life / 0.4f});
+                }
+                const float half = 0.06f + 0.2f * life;
+                if (i < 3) addQuad(s.to + d * (0.2f * life), right * half, up * half, {0.62f, 0.6f, 0.55f, 0.5f * (1 - life)});
+            }
+        }
+    }
+}
 
 std::string Renderer::figureBoxesJson(engine::Engine& e) const {
     const render::Camera* camera = render::Camera::main(e);
