@@ -429,7 +429,7 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
         if (!r || !r->isActiveAndEnabled() || hiddenByFigure(*r)) continue;
         if (underCamera(*r, cameraObject)) weapon_.push_back(r);
         else if (r->color.a < 1) blended_.push_back(r);
-        else drawMesh(*r, viewProjection);
+        else if (!drawPickup(*r, viewProjection)) drawMesh(*r, viewProjection);
     }
 
     glEnable(GL_BLEND);

@@ -95,6 +95,8 @@ private:
     void drawViewModel(engine::Engine& e, const render::Camera& camera, const engine::Mat4& viewProjection);
     void drawSky(const render::Camera& camera, const engine::Mat4& turnProjection);
     bool hiddenByFigure(const render::MeshRenderer& r) const;
+    // A gun lying to be picked up shows the model of the weapon it gives; true when r was drawn so.
+    bool drawPickup(const render::MeshRenderer& r, const engine::Mat4& viewProjection);
     // Tracers and impacts (sparks and dust on hard surfaces, a red puff on soldiers) into particles_.
     void addShotEffects(engine::Engine& e, const render::Camera& camera);
     void addQuad(engine::Vec3 centre, engine::Vec3 rx, engine::Vec3 uy, const engine::Color& c);

@@ -18,6 +18,7 @@
 #include "platform/kit/throwable.h"
 #include "platform/kit/weapon.h"
 #include "platform/kit/weapon_holder.h"
+#include "platform/kit/weapon_pickup.h"
 #include "platform/render/camera.h"
 #include "platform/render/figure.h"
 #include "platform/render/mesh_renderer.h"
@@ -217,6 +218,20 @@ void Renderer::drawFigures(const Mat4& viewProjection) {
 
 
 
+bool Renderer::drawPickup(const render::MeshRenderer& r, const Mat4& viewProjection) {
+    const engine::SceneObject* spinner = r.object().parent();
+    if (!spinner || spinner->name() != "Spinner" || !spinner->parent()) return false;
+    const kit::WeaponPickup* pickup = spinner->parent()->getComponent<kit::WeaponPickup>();
+    const kit::WeaponHolder* holder = kit::WeaponHolder::instance.get();
+    const kit::Weapon* w = pickup && holder ? holder->weapon(pickup->slot) : nullptr;
+    if (!w) return false;
+    // The model in place of the stand-in's pieces: drawn once, for the piece named Model.
+    if (r.object().name() == "Model")
+        drawPiece(models_[static_cast<int>(modelOfWeapon(*w))], glm::scale(unscaled(spinner->transform()), Vec3{1.4f}),
+                  {1, 1, 1, 1}, viewProjection);
+    return true;
+}
+
 void Renderer::addQuad(Vec3 centre, Vec3 rx, Vec3 uy, const engine::Color& c) {
     const Vec3 corners[4] = {centre - rx - uy, centre + rx - uy, centre + rx + uy, centre - rx + uy};
     const float cs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -229,19 +244,19 @@ void Renderer::addShotEffects(engine::Engine& e, const render::Camera& camera) {
     const double now = e.time().time;
     const engine::Transform& t = camera.transform();
     const Vec3 eye = t.position(), right = t.right(), up = t.up();
-    // Shots leave the eye; the tracer starts where the gun in view has its muzzle.
-    const Vec3 muzzle = eye + right * 0.22f - up * 0.16f + t.forward() * 0.7f;
+    // Shots leave the eye; the tracer starts past the gun in view (drawn over the world, it would hide it).
+    const Vec3 muzzle = eye + right * 0.3f - up * 0.2f + t.forward() * 1.6f;
     constexpr float kEffectLayer = 8; // the soldiers' layer: a hit there is flesh, not stone
     for (const render::Overlays::Shot& s : o.shots) {
         const float age = static_cast<float>(now - s.at);
         if (s.at < 0 || age < 0 || age > 0.4f) continue;
-        if (age < 0.09f) { // the tracer: a bright streak running out along the shot
-            const float head = std::min(1.0f, (age + 0.02f) / 0.07f), tail = std::max(0.0f, head - 0.4f);
+        if (age < 0.12f) { // the tracer: a bright streak running out along the shot
+            const float head = std::min(1.0f, (age + 0.02f) / 0.1f), tail = std::max(0.0f, head - 0.4f);
             const Vec3 a = glm::mix(muzzle, s.to, tail), b = glm::mix(muzzle, s.to, head);
             const Vec3 mid = (a + b) * 0.5f, along = (b - a) * 0.5f;
             Vec3 side = glm::cross(along, eye - mid);
             if (glm::length(side) > 1e-5f) {
-                side = glm::normalize(side) * 0.012f;
+                side = glm::normalize(side) * 0.02f;
                 // The particle shader rounds a quad by its corners: across the streak it fades, along it not.
                 const Vec3 corners[4] = {a - side, b - side, b + side, a + side};
                 const float cs[4][2] = {{0, -1}, {0, -1}, {0, 1}, {0, 1}};
@@ -262,7 +277,7 @@ void Renderer::addShotEffects(engine::Engine& e, const render::Camera& camera) {
                 addQuad(s.to + d * (0.25f * life), right * half, up * half, {0.55f, 0.06f, 0.04f, 0.8f * (1 - life)});
             } else {
                 if (life < 0.4f) {
-                    const float half = 0.018f;
+                    const float half = 0.03f;
                     addQuad(s.to + d * (2.5f * life) - up * (life * life), right * half, up * half,
                             {1.0f, 0.85f, 0.4f, 1 - life / 0.4f});
                 }
