@@ -7,6 +7,9 @@ find_package(pugixml REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(glm REQUIRED)
 find_package(GTest REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(Freetype REQUIRED)
 
 # Debian's Bullet CMake config is broken; pkg-config gives usable paths.
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)

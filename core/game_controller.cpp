@@ -12,9 +12,11 @@
 #include "core/moble_input_controller.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
 #include "missions/hostage_level_controller.h"
 #include "missions/plant_bomb.h"
 #include "missions/planted_bomb_behaviour.h"
+#include "platform/engine/saturating.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -61,7 +63,7 @@ void GameController::awake() {
 
     setTimeScale(1.0);
 
-    const int index = Globals::currentLevelNumber - 1;
+    const int index = engine::addSaturated(Globals::currentLevelNumber, -1);
     if (index >= 0 && index < static_cast<int>(levels.size()) && levels[static_cast<std::size_t>(index)]) {
         levelObj = levels[static_cast<std::size_t>(index)];
         levelObj->setActive(true); // its level controller derives the tasks now
@@ -196,17 +198,19 @@ void GameController::hitEnemy(int damage, engine::Ref<engine::SceneObject> enemy
     if (enemyObj && enemyObj->compareTag("EnemyHead")) {
         engine().log().info("HeadShot");
         if (ui && ui->headShotEffect) ui->headShotEffect->setActive(true);
-        headShots += 1;
+        headShots = engine::addSaturated(headShots, 1);
     }
-    if (enemyObj)
-        if (auto* enemy = enemyObj->getComponentInParent<EnemyBase>())
-            enemy->takeHit(damage, enemyObj, direction);
+    if (!enemyObj) return;
+    if (auto* enemy = enemyObj->getComponentInParent<EnemyBase>())
+        enemy->takeHit(damage, enemyObj, direction);
+    else if (auto* older = enemyObj->getComponentInParent<EnemyController>())
+        older->takeHit(damage, enemyObj, direction); // the older scripted enemy is hit the same way
 }
 
 void GameController::AddHeadShot() {
     engine().log().error("Got it");
     if (ui && ui->headShotEffect) ui->headShotEffect->setActive(true);
-    headShots += 1;
+    headShots = engine::addSaturated(headShots, 1);
 }
 
 void GameController::takePlayerDamage(int damageVal) {
@@ -238,7 +242,8 @@ void GameController::setMissionCompleted() {
     const int healthBonus = static_cast<int>(static_cast<float>(playerHP) * 0.5f);
     if (ui)
         ui->startRoutine(
-            ui->showMissionCompleteUI(kills, kills * 50, headShots, headShots * 25, playerHP, healthBonus),
+            ui->showMissionCompleteUI(kills, engine::mulSaturated(kills, 50), headShots,
+                                      engine::mulSaturated(headShots, 25), playerHP, healthBonus),
             "showMissionCompleteUI");
 }
 

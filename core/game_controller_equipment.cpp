@@ -11,6 +11,7 @@
 #include "core/moble_input_controller.h"
 #include "core/pref_keys.h"
 #include "enemies/terrorist_controller.h"
+#include "platform/engine/saturating.h"
 #include "platform/ads/ads_service.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
@@ -54,7 +55,7 @@ void GameController::SetHaveWeapon(int index) {
 
 void GameController::selectMainGun() {
     if (input) input->deselectGrenade();
-    const int slot = mainGunIndex + 1;
+    const int slot = engine::addSaturated(mainGunIndex, 1);
     if (playerWeapons) playerWeapons->selectWeapon(slot, false, false);
     engine().log().info("main gun" + std::to_string(slot));
 }
@@ -109,6 +110,8 @@ void GameController::CustomFlashBang() {
 }
 
 void GameController::showFlashEffect() {
+    // A second flash during a white-out restarts it: the overlay's effect runs each time it is shown.
+    if (falseEffectObj && falseEffectObj->activeSelf()) falseEffectObj->setActive(false);
     setShown(falseEffectObj, true);
 }
 
@@ -225,7 +228,7 @@ void GameController::checkForBanner() {
         AdsManager::Instance->HideBannerRectangle();
         cancelScheduled();
     }
-    checkCounter += 1;
+    checkCounter = engine::addSaturated(checkCounter, 1);
     if (checkCounter == kBannerChecks) cancelScheduled("checkForBanner");
 }
 

@@ -12,6 +12,8 @@
 #include "core/globals.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
+#include "enemies/terrorist_controller.h"
 #include "enemies/zone_damage_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -35,6 +37,13 @@ bool isOneOf(const std::string& tag, std::initializer_list<const char*> tags) {
     for (const char* t : tags)
         if (tag == t) return true;
     return false;
+}
+
+// The unit direction from a blast's centre to what it struck (zero when they coincide).
+engine::Vec3 awayFrom(engine::Vec3 centre, const engine::SceneObject& struck) {
+    const engine::Vec3 dir = struck.transform().position() - centre;
+    const float len = glm::length(dir);
+    return len > 0.0f ? dir / len : engine::Vec3(0.0f);
 }
 
 // After the low-health offer the game stops a second later, until something resumes it.
@@ -106,6 +115,11 @@ void GameKitHooks::weaponHit(const kit::WeaponHit& hit) {
         struck.engine().log().info("hit tag : " + tag);
         if (gc_) gc_->hitPipe();
     }
+    // Terrorists take the kit's damage call on their own zones: a head counts as a head shot of 100.
+    if (auto* terrorist = struck.getComponentInParent<TerroristController>(); terrorist && !terrorist->dead) {
+        const bool head = tag == "Head";
+        terrorist->damageHit(head ? kHeadHitDamage : weaponDamage, hit.direction, from, shooter, true, false, head);
+    }
 }
 
 void GameKitHooks::reloadEnded(kit::Weapon& weapon) {
@@ -130,21 +144,29 @@ bool GameKitHooks::explosionEffect(const kit::Explosion& e) {
 void GameKitHooks::explosionHit(const kit::Explosion& e, physics::Collider& collider) {
     engine::SceneObject& struck = collider.object();
     if (struck.name() == "Body" && struck.parent() && struck.parent()->parent()) {
-        if (auto* enemy = struck.parent()->parent()->getComponent<EnemyBase>()) {
+        engine::SceneObject& owner = *struck.parent()->parent();
+        if (auto* enemy = owner.getComponent<EnemyBase>()) {
             if (Globals::isFlashSelected)
                 enemy->hitByFlash(e.centre);
             else
                 enemy->hitByGrenade(e.damage, e.centre);
+        } else if (auto* older = owner.getComponent<EnemyController>()) {
+            if (Globals::isFlashSelected)
+                older->hitByFlash(e.centre);
+            else
+                older->hitByGrenade(e.damage, e.centre);
         }
     }
+    // A frag blast hurts a terrorist once, through its body zone; flash-bangs blind them elsewhere.
+    if (e.damage > 0 && !e.flashBang && !Globals::isFlashSelected && struck.compareTag("Body"))
+        if (auto* terrorist = struck.getComponentInParent<TerroristController>(); terrorist && !terrorist->dead) {
+            terrorist->damageHit(e.damage, awayFrom(e.centre, struck), e.centre, nullptr, false, true, false);
+        }
     // Flash-bangs blind, they do not wound: a blast without damage never reaches the zones (the head
     // zone would deal its own damage).
     if (e.damage > 0 && !e.flashBang && isOneOf(struck.tag(), {"Legs", "Body", "Head"})) {
         if (auto* relay = struck.getComponent<ZoneDamageManager>()) {
-            engine::Vec3 dir = struck.transform().position() - e.centre;
-            const float len = glm::length(dir);
-            dir = len > 0.0f ? dir / len : engine::Vec3(0.0f);
-            relay->ApplyDamage(e.damage, dir, e.centre, nullptr, false, true, false);
+            relay->ApplyDamage(e.damage, awayFrom(e.centre, struck), e.centre, nullptr, false, true, false);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "core/level_meta.h"
 #include "enemies/enemy_base.h"
 #include "missions/player_trigger_controller.h"
+#include "platform/engine/saturating.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -92,6 +93,7 @@ int LevelController::GetGunId() {
 void LevelController::playerEnterInRange(engine::Ref<engine::SceneObject> player) {
     allEnemiesActive = true;
     if (activationTrigger) activationTrigger->setActive(false);
+    wakeScriptedEnemies(object(), player);
 }
 
 void LevelController::activateCertainEnemies(
@@ -108,11 +110,11 @@ void LevelController::activateCertainEnemies(
 
 void LevelController::EnemyKilled(engine::Ref<engine::SceneObject> enemy, std::string hitAtBodyPartName,
                                   int playerGunName, bool isDieWithGrenade) {
-    killedEnemies += 1;
+    killedEnemies = engine::addSaturated(killedEnemies, 1);
     if (isShootEnemies) {
         if (killedEnemies >= totalEnemiesCount && !isEnemyTaskComplete) {
             isEnemyTaskComplete = true;
-            currentScenerioCount += 1;
+            currentScenerioCount = engine::addSaturated(currentScenerioCount, 1);
             TaskCompleted("TotalEnemies");
         }
         if (isHeadShotKill) headShotUpdate(hitAtBodyPartName, isDieWithGrenade);
@@ -130,7 +132,7 @@ void LevelController::EnemyKilled(engine::Ref<engine::SceneObject> enemy) {}
 void LevelController::headShotUpdate(const std::string& hitAtBodyPartName, bool byGrenade) {
     // A blast that reached the head zone is no head shot, nor is the knife.
     if (hitAtBodyPartName == "Head" && !byGrenade && !playerHoldsKnife(engine())) {
-        KilledByHeadShots += 1;
+        KilledByHeadShots = engine::addSaturated(KilledByHeadShots, 1);
         engine().log().info("Killed bt head shot");
     }
     if (HeadShotsTaskComplete() && !isHeadShotTaskCompleted) {
@@ -141,7 +143,7 @@ void LevelController::headShotUpdate(const std::string& hitAtBodyPartName, bool 
 }
 
 void LevelController::specialGunUpdate(int playerGunName) {
-    if (playerGunName == SpecialGunId) specialGunKilled += 1;
+    if (playerGunName == SpecialGunId) specialGunKilled = engine::addSaturated(specialGunKilled, 1);
     if (SpecialGunTaskComplete() && !isSpeciaGunTaskCompleted) {
         isSpeciaGunTaskCompleted = true;
         TaskCompleted("SpecialGun");
@@ -150,7 +152,7 @@ void LevelController::specialGunUpdate(int playerGunName) {
 }
 
 void LevelController::grenadeUpdate() {
-    killedWithGrenade += 1;
+    killedWithGrenade = engine::addSaturated(killedWithGrenade, 1);
     if (GrenadeTaskComplete() && !isGrenadeTaskCompleted) {
         isGrenadeTaskCompleted = true;
         TaskCompleted("Grenade");
@@ -159,10 +161,10 @@ void LevelController::grenadeUpdate() {
 }
 
 void LevelController::UpdateBombPlantedStatus() {
-    plantedBombCount += 1;
+    plantedBombCount = engine::addSaturated(plantedBombCount, 1);
     if (isBombPlant && plantedBombCount >= totalLevelBombs && !isBombTaskCompleted) {
         isBombTaskCompleted = true;
-        currentScenerioCount += 1;
+        currentScenerioCount = engine::addSaturated(currentScenerioCount, 1);
         TaskCompleted("Bomb");
     }
     CheckGameStatus();
@@ -210,7 +212,7 @@ void LevelController::SetTaskPopUpUI() {
 }
 
 void LevelController::TaskCompleted(std::string taskName) {
-    taskCompleted += 1;
+    taskCompleted = engine::addSaturated(taskCompleted, 1);
     if (LevelTaskUIHandler::instance) {
         LevelTaskUIHandler::instance->UpdateTaskUI();
         LevelTaskUIHandler::instance->ShowTaskCompletedAnim(taskName);

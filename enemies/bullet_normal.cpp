@@ -8,6 +8,7 @@
 #include "platform/kit/player_body.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
+#include "platform/render/overlays.h"
 
 void bulletNormal::start() {
     move();
@@ -46,7 +47,12 @@ void bulletNormal::contact(engine::SceneObject& other) {
     if (!object().activeSelf()) return;
     if (other.compareTag("Player")) {
         fpsPlayer = other.getComponent<kit::PlayerBody>();
-        if (fpsPlayer) fpsPlayer->applyDamage(Damage, nullptr, false);
+        if (fpsPlayer) {
+            fpsPlayer->applyDamage(Damage, nullptr, false);
+            // The client's red edge points back along the bullet's flight.
+            const engine::Vec3 from = transform().position() - transform().forward() * 10.0f;
+            render::Overlays::of(engine()).markDamage(engine(), &from);
+        }
     }
     object().setActive(false);
 }

@@ -277,7 +277,7 @@ void ShipEnemy::shoot() {
                 if (!damagePlayerRef)
                     damagePlayerRef = struck->getComponent<kit::PlayerBody>();
                 else
-                    damagePlayerRef->applyDamage(damageTopPlayer, nullptr, false);
+                    damagePlayerRef->applyDamage(damageTopPlayer, &object(), false);
             } else if (AlertMotions != AlertBehaviour::FOLLOWER) {
                 AlertMotions = AlertBehaviour::FOLLOWER;
             }

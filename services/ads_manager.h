@@ -26,6 +26,8 @@ public:
     virtual void ShowRewardedVideo(RewardType rewardType, int rewardAmount) {}
     // The rate-us prompt, unless the player already rated.
     virtual void ShowRateUsPopUp() {}
+    // The consent question again (the player changes an earlier answer).
+    virtual void ShowConsentPopup() {}
     // Analytics event of exactly that name.
     virtual void SetEvent(std::string eventName) {}
     // A dialog box; image may be empty.
@@ -42,6 +44,29 @@ public:
     void OnMoreGames() override {}
     void OnExitScreen() override {}
     void OnSettingsScreen() override {}
+};
+
+// A component's hold on the rewarded-video event of the manager that was live when it subscribed: made
+// when the component is enabled, dropped when it is disabled. Nothing is held while no manager exists.
+class RewardedVideoSubscription {
+public:
+    template <class T> void subscribe(T& owner, void (T::*handler)(RewardVideoResults, RewardType, int)) {
+        if (id_ != 0 || !AdsManager::Instance) return;
+        ads_ = AdsManager::Instance;
+        engine::Ref<T> self(&owner);
+        id_ = ads_->OnRewardedVideoCallBack.add([self, handler](RewardVideoResults r, RewardType t, int v) {
+            if (self) (self.get()->*handler)(r, t, v);
+        });
+    }
+    void unsubscribe() {
+        if (id_ != 0 && ads_) ads_->OnRewardedVideoCallBack.remove(id_);
+        id_ = 0;
+        ads_.reset();
+    }
+
+private:
+    OnRewardedVideo::Id id_ = 0;
+    engine::Ref<AdsManager> ads_; // the manager that holds the subscription
 };
 
 void registerAdsManager();

@@ -43,4 +43,13 @@ inline int32_t nextFailedOnTrot(int32_t count) {
     return count + 1 >= 4 ? 0 : count + 1;
 }
 
+// An analytics event numbered by level with two digits below 10: ("Pause_Level_", 3) gives Pause_Level_03,
+// 12 gives Pause_Level_12.
+inline std::string levelEventName(std::string_view prefix, int32_t level) {
+    std::string out(prefix);
+    if (level < 10) out += '0';
+    out += std::to_string(level);
+    return out;
+}
+
 } // namespace hud

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "platform/ads/ads_service.h"
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -20,6 +21,11 @@ void setShown(const engine::Ref<engine::SceneObject>& obj, bool shown) {
 
 void setNumber(const engine::Ref<ui::Text>& label, int value) {
     if (label) assignNumber(label->text, value);
+}
+
+bool secondNetworkHasVideo(engine::Engine& e) {
+    auto* service = e.service<ads::AdsService>();
+    return service && service->second().hasRewardedVideo();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 namespace engine {
 class Component;
+class Engine;
 class SceneObject;
 } // namespace engine
 namespace ui {
@@ -19,6 +20,9 @@ namespace hud {
 
 void setShown(const engine::Ref<engine::SceneObject>& obj, bool shown); // setActive when assigned
 void setNumber(const engine::Ref<ui::Text>& label, int value);          // decimal text; no change, no write
+
+// The second ad network holds a rewarded video (false without the ads service).
+bool secondNetworkHasVideo(engine::Engine& e);
 
 // Calls a registered operation of target by name; a missing operation or a failure is logged as an error.
 bool callByName(engine::Component& target, std::string_view op, engine::json::Value a);

@@ -11,7 +11,7 @@
 #include "core/globals.h"
 #include "core/level_controller.h"
 #include "core/pref_keys.h"
-#include "platform/ads/ads_service.h"
+#include "platform/engine/saturating.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/json.h"
 #include "platform/engine/log.h"
@@ -29,6 +29,7 @@
 #include "ui/hud_widgets.h"
 #include "ui/level_task_ui_handler.h"
 
+using hud::secondNetworkHasVideo;
 using hud::setNumber;
 using hud::setShown;
 
@@ -38,11 +39,6 @@ constexpr float kPopInSeconds = 0.2f;
 constexpr float kStampScale = 2.5f;
 constexpr float kStampSeconds = 0.05f;
 constexpr float kStartButtonSeconds = 0.3f;
-
-bool secondNetworkHasVideo(engine::Engine& e) {
-    auto* service = e.service<ads::AdsService>();
-    return service && service->second().hasRewardedVideo();
-}
 
 void raiseLevelsCleared(prefs::Store& store) {
     if (store.getInt(keys::LevelsCleared, 0) < Globals::currentLevelNumber)
@@ -132,14 +128,14 @@ engine::Routine UIController::showMissionCompleteUI(int enemiesKilled, int enemi
 
     popIn(headShotsRow);
     co_await engine::waitForSeconds(0.2);
-    totalRewardVal += headshotsReward;
+    totalRewardVal = engine::addSaturated(totalRewardVal, headshotsReward);
     targetVal = totalRewardVal;
     setNumber(totalRewardText, totalRewardVal);
     co_await engine::waitForSeconds(0.3);
 
     popIn(healtBonusRow);
     co_await engine::waitForSeconds(0.2);
-    targetVal = totalRewardVal + healthBonusReward;
+    targetVal = engine::addSaturated(totalRewardVal, healthBonusReward);
     if (counterSound) counterSound->play();
     while (totalRewardVal != targetVal) {
         totalRewardVal = hud::tallyWholeStep(totalRewardVal, targetVal, engine().time().dt());
@@ -179,7 +175,7 @@ engine::Routine UIController::showMissionCompleteUI(int enemiesKilled, int enemi
 
 void UIController::creditDollars(int32_t amount) {
     prefs::Store& store = storeOf(engine());
-    store.setInt(keys::Dollars, store.getInt(keys::Dollars, 0) + amount);
+    store.setInt(keys::Dollars, engine::addSaturated(store.getInt(keys::Dollars, 0), amount));
 }
 
 void UIController::doubleReward() {
@@ -187,7 +183,7 @@ void UIController::doubleReward() {
     if (rewardDoubled_) return;
     rewardDoubled_ = true;
     const int32_t extra = totalRewardEarned;
-    totalRewardEarned *= 2;
+    totalRewardEarned = engine::mulSaturated(totalRewardEarned, 2);
     setNumber(totalRewardText, totalRewardEarned);
     if (doubleRewardBtn) doubleRewardBtn->interactable = false;
     creditDollars(extra);

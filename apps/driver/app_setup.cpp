@@ -18,6 +18,9 @@
 #if SP_HAVE_ANALYTICS
 #include "platform/analytics/analytics_service.h"
 #endif
+#if SP_HAVE_CORE
+#include "ui/level_list_builder.h"
+#endif
 #if SP_HAVE_ADS
 #include "platform/ads/ads_service.h"
 #endif
@@ -53,6 +56,32 @@ fs::path findContent() {
     for (const fs::path& c : candidates)
         if (fs::is_directory(c, ec)) return c;
     return "content";
+}
+
+bool checkContentAndLevel(const fs::path& content, std::optional<int> lastLevelAsked, std::string_view option,
+                          std::string& error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(content / "build.json", ec)) {
+        error = "no game content in " + content.string() +
+                " (it has no readable build.json); give the content folder with --content DIR";
+        return false;
+    }
+#if SP_HAVE_CORE
+    if (lastLevelAsked) {
+        // A level the campaign does not have would leave the player, the bot or a test in an empty world.
+        std::string why;
+        const std::optional<int> length = levels::campaignLength(content, "Gameplay", why);
+        if (!length || *lastLevelAsked > *length) {
+            error = std::string(option) + " " + std::to_string(*lastLevelAsked) + ": " +
+                    (length ? "the campaign has levels 1 to " + std::to_string(*length) : why);
+            return false;
+        }
+    }
+#else
+    (void)lastLevelAsked;
+    (void)option;
+#endif
+    return true;
 }
 
 fs::path defaultDataDirectory() {

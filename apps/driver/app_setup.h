@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "apps/driver/have.h"
@@ -26,6 +27,12 @@ namespace driver {
 // The repository's content/ next to the program (build trees sit inside the repository), else the
 // working directory's; a folder holding build.json wins over one that does not.
 std::filesystem::path findContent();
+
+// What the command line asks to play is there: a content folder with a build list and, when a level is
+// asked for, that level in the campaign of the "Gameplay" scene. False with the reason, in the words of
+// the option, for the app to print before it opens anything.
+bool checkContentAndLevel(const std::filesystem::path& content, std::optional<int> lastLevelAsked,
+                          std::string_view option, std::string& error);
 
 // The user's data home for the game (preferences, logs, navmesh cache).
 std::filesystem::path defaultDataDirectory();

@@ -327,7 +327,7 @@ void text(Session& s, const Args& a, json::Value& answer) {
 
 void addWorldCommands(std::vector<Command>& out) {
     out.push_back({"status", {}, status});
-    out.push_back({"hello", {}, hello});
+    out.push_back({"hello", {"token"}, hello}); // the token matters only on the client's port
     out.push_back({"boot", {}, boot});
     out.push_back({"load_scene", {"name"}, loadScene});
     out.push_back({"step", {"frames"}, step});

@@ -124,7 +124,7 @@ Session::~Session() {
 long long Session::runUntil(long long limit, const std::function<bool()>& done, bool* quitRequested) {
     long long frames = 0;
     if (quitRequested) *quitRequested = false;
-    while (!(done && done()) && frames < limit) {
+    while (!(done && done()) && frames < limit && !host.requestCancelled()) {
         ++frames;
         if (!host.advanceFrame()) {
             if (quitRequested) *quitRequested = true;

@@ -99,7 +99,8 @@ struct Session {
     bool quitAnswered = false;
 
     // Advances frames until `done` holds (checked before the first frame too) or `limit` frames ran;
-    // the frames run. Stops early when the game quits (quitRequested set).
+    // the frames run. Stops early when the game quits (quitRequested set) or the host says the
+    // request's sender is gone.
     long long runUntil(long long limit, const std::function<bool()>& done, bool* quitRequested = nullptr);
     long long framesCovering(double seconds) const; // whole frames whose time reaches `seconds`
     // Runs a staged load to its activation; fills `answer` with scene, frames and content errors.

@@ -45,6 +45,10 @@ public:
     // The autoplay bot takes the player's controls (on) or gives them back (off); an app without the bot
     // refuses with the reason.
     virtual bool setAutoplay(bool on, std::string& error);
+
+    // The client that sent the running request has gone away: long requests (step, advance, wait_for,
+    // loads) stop between frames instead of running on for nobody.
+    virtual bool requestCancelled() { return false; }
 };
 
 } // namespace driver

@@ -81,6 +81,10 @@ public:
     virtual std::unique_ptr<audio::Backend> openAudio(std::string& error, bool& silent) = 0;
     // Hides the pointer and reports only its motion (mouse look), or gives it back.
     virtual void setPointerCaptured(bool on) { (void)on; }
+    // The player's window options; a backend without a window of its own ignores them.
+    virtual void setFullscreen(bool on) { (void)on; }
+    virtual void setWindowSize(int width, int height) { (void)width, (void)height; }
+    virtual void setVsync(bool on) { (void)on; }
 };
 
 std::unique_ptr<Backend> makeSdlBackend();

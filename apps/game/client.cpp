@@ -2,8 +2,10 @@
 #include "apps/game/client.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -14,6 +16,9 @@
 #include "apps/sim/bot.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/kit/weapon_holder.h"
+#include "platform/prefs/store.h"
+#include "platform/render/camera.h"
 #include "platform/render/overlays.h"
 #include "platform/render/screen.h"
 #include "platform/ui/event_system.h"
@@ -25,6 +30,22 @@
 
 namespace game {
 
+bool writeWholeFile(const std::filesystem::path& file, const std::vector<unsigned char>& bytes, std::string& error) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) {
+        error = "cannot write " + file.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+    const int writeErrno = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) {
+        error = "cannot write " + file.string() + ": " + std::strerror(written ? errno : writeErrno);
+        return false;
+    }
+    return true;
+}
+
 ui::Box advertCloseBox(Size screen) {
     const float k = static_cast<float>(screen.height) / 1080.0f;
     const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
@@ -35,6 +56,7 @@ Client::Client(Backend& backend, engine::Engine& engine, const Options& options,
     : backend_(backend), engine_(engine), options_(options), input_(std::move(buttons)), batch_(&font_) {
     events_.reserve(64);
     drawList_.reserve(256);
+    fpsCap_ = options.fpsCap;
     if (options.touchLayout) {
         input_.setLayout(Layout::Touch);
         (void)input_.layoutChanged(); // chosen on the command line: no notice
@@ -67,6 +89,9 @@ bool Client::init(const std::filesystem::path& font, std::string& error) {
     for (const std::string& w : warnings)
         engine_.log().error("strikepoint: " + w);
     batch_.setSprites(&renderer_.sprites());
+    std::string blurError;
+    if (ok && !blur_.init(backend_.glES(), blurError))
+        engine_.log().error("strikepoint: blur: " + blurError + "; menus show no blurred capture");
     return ok;
 }
 
@@ -112,6 +137,8 @@ void Client::frame(double dt) {
     screen.width = std::max(1, size.width);
     screen.height = std::max(1, size.height);
 
+    applyOptions();
+    if (mix_) mix_->now = backend_.seconds();
     input_.apply(engine_, static_cast<float>(dt));
     if (input_.pointerCaptured() != captured_) {
         captured_ = input_.pointerCaptured();
@@ -131,6 +158,8 @@ void Client::frame(double dt) {
                 engine_.log().info("strikepoint: wrote " + options_.screenshot->string() + " after " +
                                    std::to_string(frames_) + " frames");
             }
+        } else {
+            engine_.log().info("strikepoint: stopped after --frames " + std::to_string(frames_));
         }
         quit_ = true;
     }
@@ -141,6 +170,7 @@ void Client::frame(double dt) {
 
 void Client::draw(Size size) {
     renderer_.drawScene(engine_, size);
+    blur_.drawIfShown(engine_, size);
     batch_.clear();
     // Off play (briefing, pause, outcomes) the screen belongs to the panel: no bars or arrows over it.
     if (input_.inPlay(engine_)) renderer_.addSceneOverlays(engine_, size, batch_);
@@ -158,7 +188,9 @@ void Client::draw(Size size) {
     if (advertShown()) addAdvert(size);
     if (overlay_) addFrameOverlay(size);
     if (backend_.seconds() < layoutNoticeUntil_) addLayoutNotice(size);
+    if (player_.captions && mix_) addCaptions(size);
     renderer_.drawBatch(batch_, size);
+    blur_.captureIfAsked(engine_, size);
 }
 
 void Client::addAdvert(Size size) {
@@ -222,6 +254,60 @@ void Client::addFocusFrame(engine::SceneObject& focus, Size size) {
     batch_.rect({{b.max.x, b.min.y}, {b.max.x + t, b.max.y}}, c);
 }
 
+void Client::applyOptions() {
+    auto* store = engine_.service<prefs::Store>();
+    kit::WeaponHolder* holder = kit::WeaponHolder::instance.get();
+    const int revision = store ? options::revision(*store) : 0;
+    if (revision == optionsRevision_ && holder == fovHolder_.get()) return;
+    const bool first = optionsRevision_ < 0;
+    if (revision != optionsRevision_) {
+        optionsRevision_ = revision;
+        const PlayerOptions before = player_;
+        player_ = store ? PlayerOptions::load(*store) : PlayerOptions{};
+        if (mix_) {
+            mix_->master = player_.masterVolume;
+            mix_->music = player_.musicVolume;
+            mix_->effects = player_.effectsVolume;
+            if (mixer_) mixer_->remix();
+        }
+        // The command line's window and frame rate win over the stored ones.
+        if (!options_.sizeGiven) {
+            if (first || before.fullscreen != player_.fullscreen) backend_.setFullscreen(player_.fullscreen);
+            if (!player_.fullscreen) backend_.setWindowSize(player_.windowWidth, player_.windowHeight);
+        }
+        if (first || before.vsync != player_.vsync) backend_.setVsync(player_.vsync);
+        fpsCap_ = options_.fpsCapGiven ? options_.fpsCap : player_.frameCap;
+        input_.mouseSensitivity = player_.mouseSensitivity;
+        input_.invertLook = player_.invertLook;
+        for (std::string_view action : kBindableActions) {
+            input_.bindKey(action, player_.keyFor(action));
+            input_.bindPad(action, player_.padFor(action));
+        }
+        batch_.textScale = player_.textSize;
+        batch_.colourSafe = renderer_.colourSafe = player_.colourSafe;
+    }
+    // The unzoomed view of whichever player holds the weapons now (a scene load brings a new one).
+    fovHolder_ = holder;
+    if (holder) {
+        render::Camera* camera = holder->camera.get();
+        if (camera && camera->fieldOfView == holder->normalFov) camera->fieldOfView = player_.fieldOfView;
+        holder->normalFov = player_.fieldOfView;
+    }
+}
+
+void Client::addCaptions(Size size) {
+    const float w = static_cast<float>(size.width), k = static_cast<float>(size.height) / 1080.0f;
+    float y = 150 * k;
+    for (auto it = mix_->captions.rbegin(); it != mix_->captions.rend(); ++it) {
+        if (it->text.empty() || mix_->now - it->at > kCaptionSeconds) continue;
+        const float width = font_.measure(it->text, 34 * k) + 40 * k;
+        const ui::Box box{{w * 0.5f - width * 0.5f, y}, {w * 0.5f + width * 0.5f, y + 50 * k}};
+        batch_.rect(box, {0, 0, 0, 0.7f});
+        batch_.text(it->text, box, 34 * k, {1, 1, 0.85f, 1});
+        y += 58 * k;
+    }
+}
+
 void Client::addLayoutNotice(Size size) {
     const float w = static_cast<float>(size.width), h = static_cast<float>(size.height), k = h / 1080.0f;
     const char* text = input_.layout() == Layout::Desktop ? "Desktop controls: mouse and keyboard (F2: touch)"
@@ -258,46 +344,67 @@ void Client::addFrameOverlay(Size size) {
 
 bool Client::writePng(const std::filesystem::path& file, Size size, std::string& error) {
     renderer_.readPixels(size, pixels_);
-    if (!stbi_write_png(file.c_str(), size.width, size.height, 4, pixels_.data(), size.width * 4)) {
-        error = "cannot write " + file.string();
+    std::vector<unsigned char> png;
+    const auto append = [](void* context, void* data, int n) {
+        auto* out = static_cast<std::vector<unsigned char>*>(context);
+        out->insert(out->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + n);
+    };
+    if (!stbi_write_png_to_func(append, &png, size.width, size.height, 4, pixels_.data(), size.width * 4)) {
+        error = "cannot encode the picture";
         return false;
     }
     // Beside the picture: where the camera projects each figure, for the screenshot check.
-    if (std::FILE* f = std::fopen((file.string() + ".figures.json").c_str(), "w")) {
-        const std::string json = renderer_.figureBoxesJson(engine_);
-        std::fwrite(json.data(), 1, json.size(), f);
-        std::fclose(f);
-    }
-    return true;
+    const std::string json = renderer_.figureBoxesJson(engine_);
+    std::string sidecarError;
+    writeWholeFile(file.string() + ".figures.json", std::vector<uint8_t>(json.begin(), json.end()), sidecarError);
+    return writeWholeFile(file, png, error);
 }
 
 bool Client::screenshot(const std::filesystem::path& file, std::string& error) {
+    std::filesystem::path path;
+    if (!screenshotPath(options_.screenshotDir.value_or("screenshots"), file.string(), path, error)) return false;
     // Drawn again without advancing the game, so the picture is the state the driver sees.
     const Size size = backend_.drawableSize();
     draw(size);
-    const bool ok = writePng(file, size, error);
+    const bool ok = writePng(path, size, error);
     backend_.swap();
     return ok;
+}
+
+bool Client::requestCancelled() {
+    return server_ && server_->servedClientGone();
 }
 
 int Client::run() {
     driver_ = std::make_unique<driver::Driver>(*this);
     std::unique_ptr<DriverServer> server;
     if (options_.driverPort) {
-        server = std::make_unique<DriverServer>(*driver_);
+        const std::string token = options_.driverToken.value_or(DriverServer::randomToken());
+        server = std::make_unique<DriverServer>(*driver_, token);
         std::string error;
         if (!server->listen(*options_.driverPort, error)) {
             engine_.log().error("strikepoint: --driver-port: " + error);
             return 1;
         }
+        server_ = server.get();
         engine_.log().info("strikepoint: driver on 127.0.0.1:" + std::to_string(server->port()));
+        // The token goes to standard output only, never into the log file.
+        if (!options_.driverToken) {
+            std::printf("strikepoint: driver token %s\n", token.c_str());
+            std::fflush(stdout);
+        }
     }
     std::string error;
     const std::string scene = options_.scene.value_or("");
     if (!driver_->openScene(scene, error)) {
-        engine_.log().error("strikepoint: " + (scene.empty() ? std::string("boot scene") : "--scene " + scene) + ": " +
-                            error);
-        if (options_.scene) status_ = 1;
+        if (options_.frames && frames_ >= *options_.frames) {
+            // Not a failure: the frames asked for ran out first.
+            engine_.log().info("strikepoint: the scene was still loading when the --frames ran out");
+        } else {
+            engine_.log().error("strikepoint: " + (scene.empty() ? std::string("boot scene") : "--scene " + scene) +
+                                ": " + error);
+            if (options_.scene) status_ = 1;
+        }
     }
     if (options_.autoplay && !setAutoplay(true, error)) engine_.log().error("strikepoint: --autoplay: " + error);
     double last = backend_.seconds();
@@ -320,7 +427,7 @@ int Client::run() {
             }
         }
         if (driver_->quitAnswered()) quit_ = true;
-        if (options_.fpsCap > 0) backend_.sleep(start + 1.0 / options_.fpsCap - backend_.seconds());
+        if (fpsCap_ > 0) backend_.sleep(start + 1.0 / fpsCap_ - backend_.seconds());
     }
     if (history_.size() > 30) {
         // The first frames carry the load and the driver's warm-up; the report is about steady play.
@@ -335,6 +442,8 @@ int Client::run() {
                       steady[steady.size() * 95 / 100] * 1000);
         engine_.log().info(line);
     }
+    server_ = nullptr;
+    server.reset();
     driver_.reset();
     return status_;
 }

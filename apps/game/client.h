@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "apps/driver/host.h"
+#include "apps/game/audio_mix.h"
 #include "apps/game/backend.h"
 #include "apps/game/font.h"
 #include "apps/game/input_map.h"
 #include "apps/game/options.h"
+#include "platform/engine/ref.h"
+#include "ui/player_options.h"
 #include "apps/game/renderer.h"
+#include "apps/game/screen_blur.h"
 #include "apps/game/ui_batch.h"
 
 namespace engine {
@@ -27,12 +31,22 @@ namespace bot {
 class Bot;
 }
 
+namespace kit {
+class WeaponHolder;
+}
+
 namespace game {
+
+class DriverServer;
 
 inline constexpr double kMaxFrameSeconds = 0.1;   // longer frames (a stall, a debugger) count as this
 inline constexpr double kLayoutNoticeSeconds = 2.5; // how long F2's notice names the new layout
+inline constexpr double kCaptionSeconds = 2.5;      // how long a sound's caption stays
 inline constexpr double kMinFrameSeconds = 0.0005;
 inline constexpr double kDriverFrameSeconds = 1.0 / 60; // what one driver step advances
+
+// Writes bytes to file with every step checked: a full disk shows at fwrite, fflush or only at fclose.
+bool writeWholeFile(const std::filesystem::path& file, const std::vector<unsigned char>& bytes, std::string& error);
 
 // The advert card's close button, in screen pixels.
 ui::Box advertCloseBox(Size screen);
@@ -55,7 +69,14 @@ public:
     std::string_view appName() const override { return "strikepoint"; }
     bool screenshot(const std::filesystem::path& file, std::string& error) override;
     bool setAutoplay(bool on, std::string& error) override; // the same bot as the simulator's
+    bool requestCancelled() override;                        // the driver client hung up
     bool key(input::Key k, bool down) override;             // through the layouts like a real key
+    // The mix in front of the speakers, so the player's volumes and captions reach it.
+    void setAudioMix(std::shared_ptr<AudioMix> mix, MixingBackend* mixer) {
+        mix_ = std::move(mix);
+        mixer_ = mixer;
+    }
+    const PlayerOptions& playerOptions() const { return player_; }
 
 private:
     void frame(double dt);
@@ -66,6 +87,8 @@ private:
     bool writePng(const std::filesystem::path& file, Size size, std::string& error);
     void addFrameOverlay(Size size);
     void addLayoutNotice(Size size);
+    void applyOptions();            // the player's options again when the store holds new ones
+    void addCaptions(Size size);    // the lines of meaningful sounds, while the option is on
     void addFocusFrame(engine::SceneObject& focus, Size size); // the gamepad's focus
     void dropTouchOnly(std::vector<ui::DrawItem>& list) const; // desktop: the buttons keys replace
     void recordFrame(double seconds);
@@ -76,8 +99,10 @@ private:
     InputMapper input_;
     FontAtlas font_;
     Renderer renderer_;
+    ScreenBlur blur_; // the capture behind a blurred menu
     UiBatch batch_;
     std::unique_ptr<driver::Driver> driver_;
+    DriverServer* server_ = nullptr; // while run() serves the port
     std::unique_ptr<bot::Bot> bot_; // made on first use; goes before the engine
     std::vector<Event> events_;
     std::vector<ui::DrawItem> drawList_;
@@ -85,6 +110,12 @@ private:
     bool quit_ = false;
     bool overlay_ = false;
     bool captured_ = false;          // what the backend was last told about the pointer
+    PlayerOptions player_;           // the player's options as last applied
+    int optionsRevision_ = -1;       // their revision in the store (-1: not read yet)
+    double fpsCap_ = 60;             // frames per second the loop keeps to, 0 = uncapped
+    std::shared_ptr<AudioMix> mix_;  // null without speakers
+    MixingBackend* mixer_ = nullptr; // owned by the audio service
+    engine::Ref<kit::WeaponHolder> fovHolder_; // the holder whose view the field-of-view option last set
     double layoutNoticeUntil_ = 0;   // backend seconds: the F2 notice shows until then
     bool advertWasShown_ = false;
     int status_ = 0;

@@ -1,49 +1,99 @@
 #include "apps/game/font.h"
 
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb/stb_truetype.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
+#include <cmath>
+
+#include "platform/content/content.h"
 #include "platform/engine/json.h"
 
 namespace game {
 namespace {
 constexpr int kFirst = 32, kLast = 126;
 constexpr const char* kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// FreeType (hardened and fuzzed upstream) reads the outside file; the face and the library go together.
+struct Face {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~Face() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
 } // namespace
 
 bool FontAtlas::load(const std::filesystem::path& file, std::string& error) {
+    // Checked as content-check and the simulator check it: a font that passes there draws here.
+    std::string why;
+    if (!content::checkFont(file, why)) {
+        error = file.string() + ": " + why;
+        return false;
+    }
     auto bytes = engine::json::readFile(file);
     if (!bytes) {
         error = "cannot read " + file.string();
         return false;
     }
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
-    stbtt_fontinfo info;
-    if (stbtt_GetFontOffsetForIndex(data, 0) < 0 || !stbtt_InitFont(&info, data, 0)) {
-        error = file.string() + " is not a TrueType font";
+    Face f;
+    if (FT_Init_FreeType(&f.library) != 0 ||
+        FT_New_Memory_Face(f.library, reinterpret_cast<const FT_Byte*>(bytes->data()),
+                           static_cast<FT_Long>(bytes->size()), 0, &f.face) != 0) {
+        error = file.string() + " is not a TrueType or OpenType font";
+        return false;
+    }
+    // Ascender minus descender is kBakePx, as layouts were made for.
+    FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_REAL_DIM, 0, static_cast<FT_Long>(kBakePx * 64), 0, 0};
+    if (FT_Request_Size(f.face, &request) != 0) {
+        error = file.string() + ": cannot be scaled";
         return false;
     }
     std::vector<uint8_t> pixels(static_cast<std::size_t>(kSize) * kSize, 0);
-    stbtt_bakedchar baked[kLast - kFirst + 1];
-    const int rows = stbtt_BakeFontBitmap(data, 0, kBakePx, pixels.data(), kSize, kSize, kFirst, kLast - kFirst + 1, baked);
-    if (rows <= 0 || rows > kSize - 8) {
-        error = file.string() + ": the glyphs do not fit the atlas";
-        return false;
+    std::vector<Baked> glyphs;
+    // Shelves left to right, top to bottom, one pixel apart; the bottom rows stay free for the white block.
+    int x = 1, y = 1, shelf = 0;
+    for (int c = kFirst; c <= kLast; ++c) {
+        Baked b{0, 0, 0, 0, 0, 0, 0};
+        if (FT_Load_Char(f.face, static_cast<FT_ULong>(c), FT_LOAD_RENDER) == 0) {
+            const FT_GlyphSlot g = f.face->glyph;
+            const FT_Bitmap& bm = g->bitmap;
+            const int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+            if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || w > kSize - 2 || h > kSize / 4) {
+                error = file.string() + ": glyph " + std::to_string(c) + " cannot be baked";
+                return false;
+            }
+            if (x + w + 1 > kSize) {
+                x = 1;
+                y += shelf + 1;
+                shelf = 0;
+            }
+            if (y + h + 1 > kSize - 8) {
+                error = file.string() + ": the glyphs do not fit the atlas";
+                return false;
+            }
+            for (int row = 0; row < h; ++row) {
+                const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
+                std::copy(src, src + w, pixels.begin() + static_cast<std::ptrdiff_t>(y + row) * kSize + x);
+            }
+            b = {static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(x + w),
+                 static_cast<uint16_t>(y + h), static_cast<float>(g->bitmap_left), static_cast<float>(-g->bitmap_top),
+                 static_cast<float>(g->advance.x) / 64.0f};
+            x += w + 1;
+            shelf = std::max(shelf, h);
+        }
+        glyphs.push_back(b);
     }
     // The white block sits below the last row of glyphs, in the bottom-right corner.
-    for (int y = kSize - 4; y < kSize; ++y)
-        for (int x = kSize - 4; x < kSize; ++x)
-            pixels[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)] = 255;
+    for (int wy = kSize - 4; wy < kSize; ++wy)
+        for (int wx = kSize - 4; wx < kSize; ++wx)
+            pixels[static_cast<std::size_t>(wy) * kSize + static_cast<std::size_t>(wx)] = 255;
     whiteUv_ = {(kSize - 2.0f) / kSize, (kSize - 2.0f) / kSize};
-    glyphs_.clear();
-    for (const auto& b : baked)
-        glyphs_.push_back({b.x0, b.y0, b.x1, b.y1, b.xoff, b.yoff, b.xadvance});
-    int ascent = 0, descent = 0, gap = 0;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-    const float scale = stbtt_ScaleForPixelHeight(&info, kBakePx);
-    ascent_ = static_cast<float>(ascent) * scale;
-    descent_ = -static_cast<float>(descent) * scale;
-    lineGap_ = static_cast<float>(gap) * scale;
+    const FT_Size_Metrics& m = f.face->size->metrics;
+    ascent_ = static_cast<float>(m.ascender) / 64.0f;
+    descent_ = -static_cast<float>(m.descender) / 64.0f;
+    lineGap_ = std::max(0.0f, static_cast<float>(m.height) / 64.0f - ascent_ - descent_);
+    glyphs_ = std::move(glyphs);
     pixels_ = std::move(pixels);
     return true;
 }

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/input/raw_input.h"
+#include "platform/prefs/store.h"
 #include "platform/render/screen.h"
 #include "platform/touch/joystick.h"
 #include "platform/touch/touch_input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
+#include "ui/player_options.h"
 
 namespace game {
 
@@ -83,6 +86,22 @@ engine::SceneObject* findActiveByName(engine::Engine& e, std::string_view name) 
 }
 
 InputMapper::InputMapper(ButtonMap map) : map_(std::move(map)) {
+    keys_.fill(Key::None);
+    keys_[static_cast<std::size_t>(Action::Reload)] = Key::R;
+    keys_[static_cast<std::size_t>(Action::Grenade)] = Key::G;
+    keys_[static_cast<std::size_t>(Action::Flash)] = Key::V;
+    keys_[static_cast<std::size_t>(Action::MedKit)] = Key::H;
+    keys_[static_cast<std::size_t>(Action::SwitchWeapon)] = Key::Q;
+    keys_[static_cast<std::size_t>(Action::PickUp)] = Key::E;
+    keys_[static_cast<std::size_t>(Action::Plant)] = Key::B;
+    keys_[static_cast<std::size_t>(Action::Pause)] = Key::Escape;
+    pads_.fill(PadButton::Count);
+    pads_[static_cast<std::size_t>(Action::Reload)] = PadButton::X;
+    pads_[static_cast<std::size_t>(Action::Grenade)] = PadButton::B;
+    pads_[static_cast<std::size_t>(Action::SwitchWeapon)] = PadButton::Y;
+    pads_[static_cast<std::size_t>(Action::Pause)] = PadButton::Start;
+    pads_[static_cast<std::size_t>(Action::Flash)] = PadButton::LeftShoulder;
+    pads_[static_cast<std::size_t>(Action::MedKit)] = PadButton::RightShoulder;
     queue_.reserve(64);
     navItems_.reserve(256);
     buttons_.reserve(64);
@@ -95,6 +114,78 @@ void InputMapper::setLayout(Layout l) {
     layout_ = l;
     layoutChanged_ = true;
     layoutNotice_ = true;
+}
+
+void InputMapper::bindKey(std::string_view action, std::string_view key) {
+    const auto it = std::find(kActionNames.begin(), kActionNames.end(), action);
+    const std::optional<Key> k = input::keyFromName(key);
+    if (it == kActionNames.end() || !k) return;
+    const auto i = static_cast<std::size_t>(it - kActionNames.begin());
+    for (Key& other : keys_)
+        if (other == *k) other = Key::None; // one key, one action
+    keys_[i] = *k;
+}
+
+void InputMapper::bindPad(std::string_view action, std::string_view button) {
+    const auto it = std::find(kActionNames.begin(), kActionNames.end(), action);
+    if (it == kActionNames.end()) return;
+    const auto i = static_cast<std::size_t>(it - kActionNames.begin());
+    if (button.empty()) {
+        pads_[i] = PadButton::Count;
+        return;
+    }
+    const auto name = std::find(kPadButtonNames.begin(), kPadButtonNames.end(), button);
+    if (name == kPadButtonNames.end()) return;
+    const auto b = static_cast<PadButton>(name - kPadButtonNames.begin());
+    for (PadButton& other : pads_)
+        if (other == b) other = PadButton::Count;
+    pads_[i] = b;
+}
+
+Action InputMapper::boundAction(Key k) const {
+    if (k == Key::None) return Action::Count;
+    for (std::size_t i = 0; i < kActionCount; ++i)
+        if (keys_[i] == k) return static_cast<Action>(i);
+    return Action::Count;
+}
+
+bool InputMapper::takeRebind(engine::Engine& e, Key k) {
+    auto* store = e.service<prefs::Store>();
+    if (!store) return false;
+    const std::string action = store->getString(options::kAwaitingKey);
+    if (action.empty()) return false;
+    store->deleteKey(options::kAwaitingKey);
+    // Esc leaves the binding as it was; F2 and F3 stay the client's own.
+    if (k != Key::Escape && k != Key::F2 && k != Key::F3) {
+        PlayerOptions o = PlayerOptions::load(*store);
+        if (o.setKey(action, input::keyName(k))) o.save(*store);
+    } else {
+        PlayerOptions::load(*store).save(*store); // the screen shows the old key again
+    }
+    refreshOptionsScreens(e);
+    return true;
+}
+
+bool InputMapper::takePadRebind(engine::Engine& e, PadButton b) {
+    auto* store = e.service<prefs::Store>();
+    if (!store || static_cast<std::size_t>(b) >= kPadButtonNames.size()) return false;
+    const std::string action = store->getString(options::kAwaitingKey);
+    if (action.empty()) return false;
+    store->deleteKey(options::kAwaitingKey);
+    PlayerOptions o = PlayerOptions::load(*store);
+    // A and the left stick run; B backs out and leaves the binding as it was.
+    if (b != PadButton::A && b != PadButton::LeftStick && b != PadButton::B)
+        o.setPad(action, kPadButtonNames[static_cast<std::size_t>(b)]);
+    o.save(*store);
+    refreshOptionsScreens(e);
+    return true;
+}
+
+void InputMapper::refreshOptionsScreens(engine::Engine& e) {
+    std::vector<OptionsMenu*> menus;
+    e.findObjectsOfType(menus);
+    for (OptionsMenu* m : menus)
+        m->refresh();
 }
 
 bool InputMapper::inPlay(engine::Engine& e) {
@@ -217,7 +308,7 @@ void InputMapper::apply(engine::Engine& e, float dt) {
 
 void InputMapper::keyEvent(engine::Engine& e, const Event& ev) {
     const bool down = ev.type == EventType::KeyDown;
-    input::RawInput::of(e).setKey(ev.key, down);
+    if (down && !ev.repeat && takeRebind(e, ev.key)) return;
     if (down && !ev.repeat) {
         if (ev.key == Key::F2) {
             setLayout(layout_ == Layout::Desktop ? Layout::Touch : Layout::Desktop);
@@ -228,7 +319,6 @@ void InputMapper::keyEvent(engine::Engine& e, const Event& ev) {
             return;
         }
     }
-    if (layout_ != Layout::Desktop) return;
     int move = -1;
     switch (ev.key) {
     case Key::W:
@@ -241,43 +331,35 @@ void InputMapper::keyEvent(engine::Engine& e, const Event& ev) {
     case Key::Right: move = 3; break;
     default: break;
     }
+    const bool shift = ev.key == Key::LeftShift || ev.key == Key::RightShift;
+    const Action action = boundAction(ev.key);
+    // The game's own development keys (A alerts every terrorist, F fires) must not see the keys the
+    // desktop layout plays with.
+    if (layout_ != Layout::Desktop || (move < 0 && !shift && action == Action::Count))
+        input::RawInput::of(e).setKey(ev.key, down);
+    if (layout_ != Layout::Desktop) return;
     if (move >= 0) {
         moveKeys_[static_cast<std::size_t>(move)] = down;
         return;
     }
-    if (ev.key == Key::LeftShift || ev.key == Key::RightShift) {
+    if (shift) {
         shift_ = down;
         return;
     }
-    // Hold keys: the HUD button is down as long as the key.
-    Action hold = Action::Count;
-    switch (ev.key) {
-    case Key::E: hold = Action::PickUp; break;
-    case Key::B: hold = Action::Plant; break;
-    default: break;
-    }
-    if (hold != Action::Count) {
-        if (ev.repeat) return;
-        down ? press(e, hold) : release(e, hold);
+    if (action == Action::Count || ev.repeat) return;
+    if (action == Action::PickUp || action == Action::Plant) { // held as long as the key
+        down ? press(e, action) : release(e, action);
         return;
     }
-    if (!down || ev.repeat) return;
-    switch (ev.key) {
-    case Key::R: tap(e, Action::Reload); break;
-    case Key::G: tap(e, Action::Grenade); break;
-    case Key::V: tap(e, Action::Flash); break;
-    case Key::H: tap(e, Action::MedKit); break;
-    case Key::Q: tap(e, Action::SwitchWeapon); break;
-    case Key::Escape:
-        if (inPlay(e)) {
-            captured_ = false;
-            endLook(e);
-            tap(e, Action::Pause);
-        } else if (e.time().timeScale == 0) {
-            tap(e, Action::Resume); // only where a resume button is shown: the pause screen
-        }
-        break;
-    default: break;
+    if (!down) return;
+    if (action != Action::Pause) {
+        tap(e, action);
+    } else if (inPlay(e)) {
+        captured_ = false;
+        endLook(e);
+        tap(e, Action::Pause);
+    } else if (e.time().timeScale == 0) {
+        tap(e, Action::Resume); // only where a resume button is shown: the pause screen
     }
 }
 
@@ -315,7 +397,7 @@ void InputMapper::mouseEvent(engine::Engine& e, const Event& ev) {
             // The game's zoom button toggles: pressed on the way down and again on the way up.
             tap(e, Action::Zoom);
         } else if (ev.type == EventType::MouseMove && captured_) {
-            lookBy(e, ev.delta);
+            lookBy(e, Vec2(ev.delta.x, invertLook ? -ev.delta.y : ev.delta.y) * mouseSensitivity);
         }
         return;
     }
@@ -388,6 +470,7 @@ void InputMapper::padEvent(engine::Engine& e, const Event& ev) {
         return;
     }
     const bool down = ev.type == EventType::PadButtonDown;
+    if (down && takePadRebind(e, ev.padButton)) return;
     if (!inPlay(e)) {
         // Menus, briefing, pause, outcomes, dialogs: a focus the D-pad moves, A presses, B backs.
         switch (ev.padButton) {
@@ -411,16 +494,18 @@ void InputMapper::padEvent(engine::Engine& e, const Event& ev) {
         }
         return;
     }
-    switch (ev.padButton) {
-    case PadButton::X: if (down) tap(e, Action::Reload); break;
-    case PadButton::B: if (down) tap(e, Action::Grenade); break;
-    case PadButton::Y: if (down) tap(e, Action::SwitchWeapon); break;
-    case PadButton::Start: if (down) tap(e, Action::Pause); break;
-    case PadButton::LeftShoulder: if (down) tap(e, Action::Flash); break;
-    case PadButton::RightShoulder: if (down) tap(e, Action::MedKit); break;
-    case PadButton::LeftStick:
-    case PadButton::A: down ? press(e, Action::Run) : release(e, Action::Run); break;
-    default: break;
+    if (ev.padButton == PadButton::A || ev.padButton == PadButton::LeftStick) {
+        down ? press(e, Action::Run) : release(e, Action::Run);
+        return;
+    }
+    Action action = Action::Count;
+    for (std::size_t i = 0; i < kActionCount; ++i)
+        if (pads_[i] == ev.padButton) action = static_cast<Action>(i);
+    if (action == Action::Count) return;
+    if (action == Action::PickUp || action == Action::Plant) {
+        down ? press(e, action) : release(e, action);
+    } else if (down) {
+        tap(e, action);
     }
 }
 
@@ -532,7 +617,7 @@ void InputMapper::updatePadLook(engine::Engine& e, float dt) {
         touch::TouchInput::of(e).report({kPadLookFinger, touch::Phase::Began, padLook_.position, centre, 0});
         padLook_.lastReport = clock_;
     } else if (active) {
-        const Vec2 d = rightStick_ * padLookSpeed * dt;
+        const Vec2 d = Vec2(rightStick_.x, invertLook ? -rightStick_.y : rightStick_.y) * padLookSpeed * dt;
         padLook_.position += d;
         touch::TouchInput::of(e).report(
             {kPadLookFinger, touch::Phase::Moved, padLook_.position, d, static_cast<float>(clock_ - padLook_.lastReport)});

@@ -66,6 +66,8 @@ public:
     float padLookSpeed = 900;  // screen pixels per second of drag at full right-stick deflection
     float padDeadZone = 0.2f;  // stick share that reads as centred
     float walkShare = 0.7f;    // stick the movement keys give without Shift: below the game's run threshold
+    float mouseSensitivity = 1; // the player's option: captured mouse motion times this
+    bool invertLook = false;    // the player's option: mouse and right stick up look down
 
     Layout layout() const { return layout_; }
     void setLayout(Layout l); // what the old layout held is let go at the next apply
@@ -81,6 +83,12 @@ public:
     engine::Vec2 moveAxes() const;
     bool overlayToggled() { return std::exchange(overlayToggled_, false); } // F3 since the last call
     bool actionHeld(Action a) const { return held_[static_cast<std::size_t>(a)]; }
+    // Keys of the bindable actions (the options' names: reload, grenade, flash, medKit, switchWeapon,
+    // pickUp, plant, pause), by key name; unknown names keep the default key.
+    void bindKey(std::string_view action, std::string_view key);
+    // Gamepad buttons of the same actions in play, by the options' names (a, b, x, y, back, start, lb, rb,
+    // ls, rs, up, down, left, right; "" unbinds). A and the left stick always run.
+    void bindPad(std::string_view action, std::string_view button);
     // Desktop layout in play with the pointer taken: the window should hide and hold the pointer.
     bool pointerCaptured() const { return captured_; }
     void pointerLost() { captured_ = false; } // the window lost focus or gave the pointer back
@@ -101,6 +109,10 @@ private:
     };
 
     void keyEvent(engine::Engine& e, const Event& ev);
+    bool takeRebind(engine::Engine& e, input::Key k); // the options screen waits for this key
+    bool takePadRebind(engine::Engine& e, PadButton b); // or for this gamepad button
+    void refreshOptionsScreens(engine::Engine& e);
+    Action boundAction(input::Key k) const;           // Action::Count when none
     void mouseEvent(engine::Engine& e, const Event& ev);
     void fingerEvent(engine::Engine& e, const Event& ev);
     void padEvent(engine::Engine& e, const Event& ev);
@@ -146,6 +158,8 @@ private:
     };
     std::vector<NavButton> buttons_;
     bool stickArmed_ = true; // the left stick came back to the centre since its last focus move
+    std::array<input::Key, kActionCount> keys_{}; // bound key per action (None: no key)
+    std::array<PadButton, kActionCount> pads_{};  // bound gamepad button per action (Count: none)
     std::vector<Event> queue_;
     std::array<Finger, kMaxFingers + 1> fingers_{}; // [0] the mouse, [1..] backend fingers
     Finger look_{}, padLook_{};

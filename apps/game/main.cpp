@@ -11,6 +11,7 @@
 #include "apps/driver/have.h"
 #include "apps/driver/modules.h"
 #include "apps/game/backend.h"
+#include "apps/game/audio_mix.h"
 #include "apps/game/client.h"
 #include "apps/game/font.h"
 #include "apps/game/input_map.h"
@@ -53,7 +54,8 @@ struct Settings {
 };
 
 Settings installServices(engine::Engine& e, game::Backend& backend, const game::Options& o, const fs::path& dataDir,
-                         const fs::path& content) {
+                         const fs::path& content, const std::shared_ptr<game::AudioMix>& mix,
+                         game::MixingBackend** mixerOut) {
     driver::ServiceOptions services;
     services.content = content;
     services.dataDir = dataDir;
@@ -63,11 +65,19 @@ Settings installServices(engine::Engine& e, game::Backend& backend, const game::
 #if SP_HAVE_AUDIO
     std::string audioError;
     bool silent = false;
-    services.audio = backend.openAudio(audioError, silent);
-    if (!services.audio) e.log().error("strikepoint: no audio output (" + audioError + "); playing silently");
+    std::unique_ptr<audio::Backend> speakers = backend.openAudio(audioError, silent);
+    if (!speakers) e.log().error("strikepoint: no audio output (" + audioError + "); playing silently");
     else if (silent) e.log().info("strikepoint: no sound device found; the game runs silent");
+    if (speakers) {
+        // The player's volumes and the captions sit between the game and the speakers.
+        auto mixer = std::make_unique<game::MixingBackend>(std::move(speakers), mix);
+        *mixerOut = mixer.get();
+        services.audio = std::move(mixer);
+    }
 #else
     (void)backend;
+    (void)mix;
+    (void)mixerOut;
 #endif
     Settings out;
 #if SP_HAVE_APP
@@ -102,6 +112,14 @@ int main(int argc, char** argv) {
 #endif
     driver::registerModuleTypes();
 
+    {
+        const fs::path content = options.content.value_or(driver::findContent());
+        const bool gameplay = options.scene && *options.scene == "Gameplay";
+        if (!driver::checkContentAndLevel(content, gameplay ? options.level : std::nullopt, "--level", error)) {
+            std::fprintf(stderr, "strikepoint: %s\n", error.c_str());
+            return 2;
+        }
+    }
     std::unique_ptr<game::Backend> backend = game::makeSdlBackend();
     game::WindowConfig window;
     window.width = options.width;
@@ -115,18 +133,23 @@ int main(int argc, char** argv) {
     {
         engine::Engine engine;
         engine::Log& log = engine.log();
-        log.setEcho(!options.quiet);
+        log.setEcho(!options.quiet, true); // fatal errors still reach the terminal
         const fs::path dataDir = options.dataDir.value_or(driver::defaultDataDirectory());
         const fs::path content = options.content.value_or(driver::findContent());
         driver::openDataDirectory(log, dataDir, "strikepoint");
         log.info("strikepoint: " + backend->describe() + "; content " + content.string() + ", data " + dataDir.string());
-        const Settings settings = installServices(engine, *backend, options, dataDir, content);
+        auto mix = std::make_shared<game::AudioMix>();
+        game::MixingBackend* mixer = nullptr;
+        const Settings settings = installServices(engine, *backend, options, dataDir, content, mix, &mixer);
         std::vector<std::string> problems;
         game::ButtonMap buttons = game::buttonMapFrom(settings.buttons, problems);
         for (const std::string& p : problems)
             log.error("strikepoint: settings: " + p);
         {
-            game::Client client(*backend, engine, options, std::move(buttons));
+            game::Options clientOptions = options;
+            if (!clientOptions.screenshotDir) clientOptions.screenshotDir = dataDir / "screenshots";
+            game::Client client(*backend, engine, clientOptions, std::move(buttons));
+            if (mixer) client.setAudioMix(mix, mixer);
             if (!client.init(game::findFont(content, settings.font), error)) {
                 log.error("strikepoint: renderer: " + error);
                 return 1;

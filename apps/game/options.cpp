@@ -60,7 +60,8 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
             o.lowQuality = v == "low";
         } else if (a == "--autoplay") {
             o.autoplay = true;
-        } else if (a == "--data-dir" || a == "--settings" || a == "--content" || a == "--screenshot") {
+        } else if (a == "--data-dir" || a == "--settings" || a == "--content" || a == "--screenshot" ||
+                   a == "--screenshot-dir") {
             if (!value(v)) return std::nullopt;
             if (v.empty()) {
                 error = std::string(a) + " needs a non-empty path";
@@ -70,6 +71,7 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
             if (a == "--data-dir") o.dataDir = p;
             else if (a == "--settings") o.settings = p;
             else if (a == "--content") o.content = p;
+            else if (a == "--screenshot-dir") o.screenshotDir = p;
             else o.screenshot = p;
         } else if (a == "--scene") {
             if (!value(v)) return std::nullopt;
@@ -95,9 +97,21 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
         } else if (a == "--driver-port") {
             if (!integer(1, 65535, n)) return std::nullopt;
             o.driverPort = static_cast<int>(n);
+        } else if (a == "--driver-token") {
+            if (!value(v)) return std::nullopt;
+            // Sent inside a JSON string by clients: keep it to characters nobody has to escape.
+            const bool plain = v.size() >= 8 && v.size() <= 256 &&
+                               v.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                   "0123456789-_.") == std::string_view::npos;
+            if (!plain) {
+                error = "--driver-token: expected 8 to 256 letters, digits, '-', '_' or '.'";
+                return std::nullopt;
+            }
+            o.driverToken = std::string(v);
         } else if (a == "--width" || a == "--height") {
             if (!integer(64, 16384, n)) return std::nullopt;
             (a == "--width" ? o.width : o.height) = static_cast<int>(n);
+            o.sizeGiven = true;
         } else if (a == "--fps-cap") {
             if (!value(v)) return std::nullopt;
             double f = 0;
@@ -106,6 +120,7 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
                 return std::nullopt;
             }
             o.fpsCap = f;
+            o.fpsCapGiven = true;
         } else if (a == "--dt") {
             // A fixed step makes a run repeatable whatever the machine's speed (screenshots in CI).
             if (!value(v)) return std::nullopt;
@@ -124,6 +139,10 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
         error = "--level needs --scene";
         return std::nullopt;
     }
+    if ((o.driverToken || o.screenshotDir) && !o.driverPort) {
+        error = std::string(o.driverToken ? "--driver-token" : "--screenshot-dir") + " needs --driver-port N";
+        return std::nullopt;
+    }
     if (o.screenshot && !o.frames) {
         error = "--screenshot needs --frames N";
         return std::nullopt;
@@ -132,11 +151,37 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
 }
 
 std::string usage() {
-    return "usage: strikepoint [--data-dir DIR] [--fresh] [--seed N] [--settings FILE] [--content DIR]\n"
-           "                  [--scene NAME [--level N]] [--screenshot FILE --frames N] [--frames N]\n"
-           "                  [--driver-port N] [--width W] [--height H] [--fps-cap FPS] [--dt SECONDS] [--autoplay] [--quiet]\n"
-           "                  [--layout touch|desktop] [--quality low|high]\n"
-           "keys: F2 touch/desktop layout, F3 frame-time overlay\n";
+    return "usage: strikepoint [OPTION]...\n"
+           "The desktop game: a window, the mouse and keyboard, a gamepad or touch. With no option it opens the\n"
+           "boot scene with the player's own preferences.\n"
+           "\n"
+           "Data and content:\n"
+           "  --data-dir DIR        preferences, logs, the navmesh cache and screenshots live here\n"
+           "                        (default: the user's data home, ~/.local/share/strikepoint)\n"
+           "  --fresh               start from an empty preference store kept in memory (nothing is saved)\n"
+           "  --content DIR         the game's content folder (default: the one next to the program)\n"
+           "  --settings FILE       settings over the content's settings.json (ids, addresses, switches)\n"
+           "  --seed N              seed of the game's random numbers (whole number), for repeatable runs\n"
+           "Starting somewhere:\n"
+           "  --scene NAME          open this scene instead of the boot scene (Boot, MainMenu, Gameplay, ...)\n"
+           "  --level N             with --scene Gameplay: the campaign level to play (1 to the last level)\n"
+           "  --autoplay            the simulator's bot plays, through the menus, as a player would\n"
+           "Window and frames:\n"
+           "  --width W, --height H window pixels, 64 to 16384 (default 1280 x 720; overrides the options)\n"
+           "  --layout touch|desktop  the controls to start with (default desktop; F2 switches)\n"
+           "  --quality low|high    high (default): sky, fog and shadows; low: flat colours, for slow devices\n"
+           "  --fps-cap FPS         frames per second, 0 to 1000, 0 = uncapped (default: the player's option, 60)\n"
+           "  --dt SECONDS          every frame advances this much game time, 0.001 to 0.1 (repeatable runs)\n"
+           "  --frames N            quit after N frames\n"
+           "  --screenshot FILE     with --frames N: write a PNG of the last frame to FILE\n"
+           "Automation (docs/driver.md):\n"
+           "  --driver-port N       serve the JSON-lines driver on 127.0.0.1:N (off unless given)\n"
+           "  --driver-token T      the token hello must carry (default: a random one, printed at start)\n"
+           "  --screenshot-dir DIR  where the driver's screenshot requests may write (default DATA/screenshots)\n"
+           "Output:\n"
+           "  --quiet               information lines go only to the log file; errors still reach the terminal\n"
+           "  --help, -h            this text\n"
+           "Keys: F2 touch/desktop layout, F3 frame-time overlay; the rest are in the README and the options.\n";
 }
 
 } // namespace game

@@ -21,9 +21,14 @@ struct Options {
     std::optional<std::filesystem::path> screenshot; // --screenshot FILE, with --frames
     std::optional<long long> frames;                 // --frames N: quit after N frames (screenshot first)
     std::optional<int> driverPort;                   // --driver-port N on 127.0.0.1
+    std::optional<std::string> driverToken;          // --driver-token: else a random one, printed at start
+    std::optional<std::filesystem::path> screenshotDir; // --screenshot-dir: where the driver's `screenshot`
+                                                        // writes (else DATA/screenshots)
     int width = 1280;                                // --width: window pixels
     int height = 720;                                // --height
+    bool sizeGiven = false;                          // --width or --height: the player's window options wait
     double fpsCap = 60;                              // --fps-cap: frames per second, 0 = uncapped
+    bool fpsCapGiven = false;                        // --fps-cap was given: it wins over the player's option
     std::optional<double> fixedDt;                   // --dt: every frame advances this much game time
     bool quiet = false;                              // --quiet: the log goes only to its file
     bool autoplay = false;                           // --autoplay: the bot plays (demos, screenshots of play)

@@ -48,6 +48,10 @@ unsigned compileStage(GLenum type, const std::string& source, std::string& error
 
 const engine::Color kIndicatorColours[] = {
     {1.0f, 0.25f, 0.2f, 0.9f}, {1.0f, 0.8f, 0.2f, 0.9f}, {0.3f, 0.8f, 1.0f, 0.9f}, {0.4f, 1.0f, 0.4f, 0.9f}};
+// The same four for colour-blind players: vermilion, orange, sky blue and blue stay apart for every
+// common kind of colour blindness.
+const engine::Color kSafeIndicatorColours[] = {
+    {0.84f, 0.37f, 0.0f, 0.9f}, {0.9f, 0.6f, 0.0f, 0.9f}, {0.34f, 0.71f, 0.91f, 0.9f}, {0.0f, 0.45f, 0.7f, 0.9f}};
 
 bool underCamera(const render::MeshRenderer& r, const engine::SceneObject* cameraObject) {
     return cameraObject && &r.object() != cameraObject && r.object().isChildOf(*cameraObject);
@@ -524,7 +528,8 @@ void Renderer::addSceneOverlays(engine::Engine& e, Size viewport, UiBatch& batch
         batch.rect({back.min - engine::Vec2{k, k} * 2.0f, back.max + engine::Vec2{k, k} * 2.0f}, {0, 0, 0, 0.6f});
         ui::Box fill = back;
         fill.max.x = back.min.x + back.size().x * f;
-        batch.rect(fill, {1.0f - f, 0.2f + 0.7f * f, 0.15f, 0.95f});
+        batch.rect(fill, colourSafe ? engine::Color{0.84f * (1 - f), 0.37f * (1 - f) + 0.45f * f, 0.7f * f, 0.95f}
+                                    : engine::Color{1.0f - f, 0.2f + 0.7f * f, 0.15f, 0.95f});
     }
     const engine::Vec2 size{static_cast<float>(viewport.width), static_cast<float>(viewport.height)};
     addFeedback(e, *camera, size, k, batch);
@@ -536,7 +541,8 @@ void Renderer::addSceneOverlays(engine::Engine& e, Size viewport, UiBatch& batch
         if (at.onScreen) continue;
         const float a = glm::radians(at.angleDeg), len = 28 * k, wide = 14 * k;
         const engine::Vec2 d{std::cos(a), std::sin(a)}, n{-d.y, d.x};
-        const engine::Color c = kIndicatorColours[static_cast<std::size_t>(std::abs(i.style)) % 4];
+        const engine::Color c =
+            (colourSafe ? kSafeIndicatorColours : kIndicatorColours)[static_cast<std::size_t>(std::abs(i.style)) % 4];
         batch.triangle(at.position + d * len * 0.5f, at.position - d * len * 0.5f + n * wide,
                        at.position - d * len * 0.5f - n * wide, c);
     }

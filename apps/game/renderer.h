@@ -50,6 +50,7 @@ public:
     float fogDensity = 0.004f;
     float weaponNearClip = 0.01f; // the weapon in view sits closer than the world's near plane
     bool highQuality = true;      // shadows and fog; low draws neither
+    bool colourSafe = false;      // the player's palette: blue/orange instead of green/red for bars and arrows
 
     Renderer() = default;
     ~Renderer();

@@ -204,6 +204,16 @@ public:
 
     void swap() override { SDL_GL_SwapWindow(window_); }
     void setPointerCaptured(bool on) override { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
+    void setFullscreen(bool on) override {
+        if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    void setWindowSize(int width, int height) override {
+        if (!window_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) return;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (w != width || h != height) SDL_SetWindowSize(window_, width, height);
+    }
+    void setVsync(bool on) override { SDL_GL_SetSwapInterval(on ? 1 : 0); }
 
     Size drawableSize() const override {
         Size s;

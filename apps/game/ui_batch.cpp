@@ -199,7 +199,13 @@ void UiBatch::addItem(const ui::DrawItem& item) {
             const int a = static_cast<int>(t->alignment);
             const Align h = a % 3 == 0 ? Align::Start : a % 3 == 1 ? Align::Centre : Align::End;
             const Align v = a / 3 == 0 ? Align::Start : a / 3 == 1 ? Align::Centre : Align::End;
-            text(t->text, item.placement.box(), static_cast<float>(t->fontSize) * item.placement.scale.y, c, h, v, true);
+            if (colourSafe) {
+                // The health text's warning colours, as the kit sets them.
+                if (t->color.r == 1 && t->color.g == 0 && t->color.b == 0) c = {0.84f, 0.37f, 0.0f, c.a};
+                else if (t->color.r == 1 && t->color.g == 1 && t->color.b == 0) c = {0.34f, 0.71f, 0.91f, c.a};
+            }
+            text(t->text, item.placement.box(), static_cast<float>(t->fontSize) * item.placement.scale.y * textScale, c,
+                 h, v, true);
         } else if (const auto* img = dynamic_cast<const ui::Image*>(item.graphic);
                    img && img->type == ui::ImageType::Filled) {
             filled(item, c, spriteOf(item));

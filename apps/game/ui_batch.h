@@ -33,6 +33,8 @@ public:
     }
     void setFont(const FontAtlas* font) { font_ = font; }
     void setSprites(const SpriteAtlas* sprites) { sprites_ = sprites; } // images without one draw flat
+    float textScale = 1;     // the player's text size, labels only (still fitted to their rectangles)
+    bool colourSafe = false; // the health colours (red, yellow) drawn as vermilion and sky blue
 
     void clear() { vertices_.clear(); }
     const std::vector<UiVertex>& vertices() const { return vertices_; }

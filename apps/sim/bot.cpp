@@ -1,4 +1,4 @@
-// The autoplay bot. Sections: fingers and buttons · the mission on screen · fighting · walking.
+// The autoplay bot. Sections: fingers and buttons · the menus · the mission on screen · fighting · walking.
 #include "apps/sim/bot.h"
 
 #include <algorithm>
@@ -10,7 +10,10 @@
 #include "core/game_controller.h"
 #include "core/level_controller.h"
 #include "core/moble_input_controller.h"
+#include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
 #include "enemies/ship_enemy.h"
+#include "enemies/terrorist_controller.h"
 #include "missions/hostage_level_controller.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/transform.h"
@@ -27,6 +30,12 @@
 #include "platform/touch/touch_input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
+#include "core/game_prefs.h"
+#include "core/pref_keys.h"
+#include "ui/level_btn_controller.h"
+#include "ui/main_menu_controller.h"
+#include "ui/weapon_selection_btn_controller.h"
+#include "ui/weapon_selection_controller.h"
 #include "ui/ui_controller.h"
 
 namespace bot {
@@ -43,6 +52,13 @@ constexpr double kReplanSeconds = 0.75; // the route is worked out again this of
 constexpr double kRetargetSeconds = 1.0;
 constexpr float kCloseEnough = 12;                 // in sight and this close, the bot stops walking to shoot
 constexpr float kGrenadeMin = 7, kGrenadeMax = 13; // throws only from outside the blast
+constexpr uint64_t kMenuTapFrames = 20;            // between two taps in the menus: a player's pace
+constexpr uint64_t kCashLandsFrames = 60;          // the start cash flies to the balance in 0.5 s
+
+// The store's cheapest purchase, which the bot makes once per trip through the gun selection.
+constexpr std::string_view kStoreBuy = "PurchaseMedicalKits";
+// Ways forward inside the gun selection, in order: the carousel's done (back to the pop-up), the pop-up's start.
+constexpr std::string_view kGunSelectionForward[] = {"doneSelection", "nextFromGunSelection"};
 
 bool shown(const engine::Ref<SceneObject>& o) {
     return o && o->activeInHierarchy();
@@ -52,12 +68,27 @@ bool calls(const std::vector<ui::Binding>& list, std::string_view op) {
     return std::any_of(list.begin(), list.end(), [&](const ui::Binding& b) { return b.call == op; });
 }
 
-// The zone collider of a soldier with that tag (its head or body), or nullptr.
-physics::Collider* zoneOf(const ShipEnemy& enemy, std::string_view tag) {
+// Enemies are terrorists, patrol soldiers or scripted gunmen of either kind; the bot knows each by its own
+// component.
+bool isDown(const engine::Component& enemy) {
+    if (auto* t = dynamic_cast<const TerroristController*>(&enemy)) return t->dead;
+    if (auto* s = dynamic_cast<const ShipEnemy*>(&enemy)) return s->Dead;
+    if (auto* b = dynamic_cast<const EnemyBase*>(&enemy)) return b->isDead;
+    if (auto* c = dynamic_cast<const EnemyController*>(&enemy)) return c->isDead;
+    return true;
+}
+
+bool isScripted(const engine::Component& enemy) {
+    return !dynamic_cast<const ShipEnemy*>(&enemy) && !dynamic_cast<const TerroristController*>(&enemy);
+}
+
+// The zone collider of an enemy for "Head" or "Body" (a gunman's are tagged EnemyHead, EnemyBody), or nullptr.
+physics::Collider* zoneOf(const engine::Component& enemy, std::string_view zone) {
+    const std::string tag = isScripted(enemy) ? "Enemy" + std::string(zone) : std::string(zone);
     std::vector<physics::Collider*> colliders;
     enemy.object().getComponentsInChildren<physics::Collider>(colliders);
     for (physics::Collider* c : colliders)
-        if (!c->isTrigger && c->object().compareTag(tag)) return c;
+        if (!c->isTrigger && c->enabled() && c->object().compareTag(tag)) return c;
     return nullptr;
 }
 
@@ -181,6 +212,43 @@ void Bot::releaseAll() {
     }
 }
 
+// The price on the store's entry that a button calling op buys (its argument is the entry), or -1.
+static int storePrice(const SceneObject& store, std::string_view op) {
+    const auto* shop = store.getComponent<WeaponSelectionController>();
+    if (!shop) return -1;
+    std::vector<ui::Button*> buttons;
+    store.getComponentsInChildren<ui::Button>(buttons, true);
+    for (const ui::Button* b : buttons)
+        for (const ui::Binding& bind : b->onClick) {
+            if (bind.call != op || bind.args.empty() || !bind.args[0].isInteger()) continue;
+            const auto index = static_cast<std::size_t>(bind.args[0].asInt());
+            if (index < shop->weapons.size() && shop->weapons[index]) return shop->weapons[index]->gunPrice;
+        }
+    return -1;
+}
+
+// Grown to full size with its parents: a button still popping in is not tapped yet.
+static bool fullSize(const SceneObject& o) {
+    for (const SceneObject* p = &o; p; p = p->parent())
+        if (p->transform().localScale().x < 0.99f) return false;
+    return true;
+}
+
+bool Bot::tapCalling(std::string_view op, const SceneObject* within) {
+    scratch_.clear();
+    for (const auto& scene : engine_.scenes())
+        for (SceneObject* root : scene->roots())
+            if (root->activeInHierarchy()) root->getComponentsInChildren<ui::Button>(scratch_);
+    for (ui::Button* b : scratch_) {
+        if (!b->interactable || !b->isActiveAndEnabled() || !calls(b->onClick, op)) continue;
+        SceneObject& o = b->object();
+        if (within && &o != within && !o.isChildOf(*within)) continue;
+        if (!fullSize(o)) continue;
+        return press(&o, false);
+    }
+    return false;
+}
+
 Angles Bot::drag(Vec2 pixels, const LookModel& model) {
     touch::TouchInput& touches = touch::TouchInput::of(engine_);
     auto& ui = ui::EventSystem::of(engine_);
@@ -250,7 +318,11 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
     releaseDue();
     GameController* gc = GameController::instance.get();
     UIController* ui = gc ? gc->ui.get() : nullptr;
-    if (!gc || !ui) return;
+    if (!gc || !ui) {
+        if (!menu_ && engine_.time().frameCount % 10 == 0) menu_ = engine_.findObjectOfType<MainMenuController>();
+        if (auto* m = static_cast<MainMenuController*>(menu_.get())) menu(*m);
+        return;
+    }
     if (buttonsFor_.get() != gc) {
         buttonsFor_ = gc;
         findButtons();
@@ -261,6 +333,7 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
     pendingNext_ = {};
     if (gc->isGameover || gc->missionCompleted()) {
         if (!presses_.empty() || fingerDown_ || stickHeld_) releaseAll();
+        leaveOutcome(*ui);
         return;
     }
     const uint64_t frame = engine_.time().frameCount;
@@ -275,6 +348,12 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
         }
         return;
     }
+    if (shown(ui->flashBangInstructionPopup)) { // level 5's retry explains the flash-bang first
+        if (frame >= nextPressFrame_ && presses_.empty() &&
+            tapCalling("gotFlashBangInstructions", ui->flashBangInstructionPopup.get()))
+            nextPressFrame_ = frame + kMenuTapFrames;
+        return;
+    }
     if (dismissHint(*ui)) return;
     if (!shown(ui->hudParent) || engine_.time().timeScale <= 0) {
         // Nothing to play: a screen is up or the game is paused.
@@ -283,6 +362,73 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
         return;
     }
     play();
+}
+
+// ---- the menus ----
+
+void Bot::menu(MainMenuController& m) {
+    const uint64_t frame = engine_.time().frameCount;
+    if (frame < nextPressFrame_ || !presses_.empty() || shown(m.loadingScreen)) return;
+    const auto paced = [&](bool tapped) {
+        if (tapped) nextPressFrame_ = frame + kMenuTapFrames;
+    };
+    if (shown(m.exitPopUp)) return paced(tapCalling("OnNoBtnClick", m.exitPopUp.get()));
+    if (shown(m.welcomeMsgObj)) {
+        if (tapCalling("takeStartCashOnClick", m.welcomeMsgObj.get())) nextPressFrame_ = frame + kCashLandsFrames;
+        return;
+    }
+    if (shown(m.settingsObj)) return paced(tapCalling("backFromSetting", m.settingsObj.get()));
+    if (shown(m.storeParent)) {
+        SceneObject* store = m.storeParent.get();
+        if (!boughtThisVisit_) {
+            boughtThisVisit_ = true;
+            // A player buys what the balance covers: the store sells only above the price.
+            const int price = storePrice(*store, kStoreBuy);
+            if (price >= 0 && storeOf(engine_).getInt(keys::Dollars, 0) > price && tapCalling(kStoreBuy, store))
+                return paced(true);
+        }
+        return paced(tapCalling("backFromStore", store));
+    }
+    if (shown(m.mainMenuParent)) {
+        boughtThisVisit_ = false;
+        // The welcome with the start cash follows the title screen; a player waits for the gift.
+        if (storeOf(engine_).getInt(keys::StartCashAwarded, 0) == 0 && m.isScheduled("GiveStartRewardPopup")) return;
+        return paced(tapCalling("nextFromMainMenu", m.mainMenuParent.get()));
+    }
+    if (shown(m.levelSelectionParent)) {
+        if (targetLevel_ > 0) {
+            const auto index = static_cast<std::size_t>(targetLevel_ - 1);
+            LevelBtnController* b = index < m.levelBtns.size() ? m.levelBtns[index].get() : nullptr;
+            if (!b) {
+                lastAction_ = "the level list has no level " + std::to_string(targetLevel_);
+                return;
+            }
+            if (shown(b->lockImage)) {
+                lastAction_ = "level " + std::to_string(targetLevel_) + " is locked";
+                return;
+            }
+            if (!shown(b->selectedCircle)) return paced(press(&b->object(), false));
+        }
+        return paced(tapCalling("nextFromlevelSelection", m.levelSelectionParent.get()));
+    }
+    if (!shown(m.gunSelectionParent)) return;
+    SceneObject* guns = m.gunSelectionParent.get();
+    // The pop-up's way into the store, while the bot has bought nothing on this trip.
+    if (!boughtThisVisit_ && tapCalling("showStoreOnClick", guns)) return paced(true);
+    for (std::string_view op : kGunSelectionForward)
+        if (tapCalling(op, guns)) return paced(true);
+}
+
+void Bot::leaveOutcome(UIController& ui) {
+    const uint64_t frame = engine_.time().frameCount;
+    if (frame < nextPressFrame_ || !presses_.empty()) return;
+    // The outcome screens' own way back; the pause menu's is hidden behind them.
+    for (const engine::Ref<SceneObject>& screen :
+         {ui.buttonParent, ui.gameOverParent, ui.hostageLevelCompleteParent, ui.plantBombCompletedParent})
+        if (shown(screen) && tapCalling("loadMainMenu", screen.get())) {
+            nextPressFrame_ = frame + kMenuTapFrames;
+            return;
+        }
 }
 
 // ---- fighting ----
@@ -327,8 +473,8 @@ void Bot::play() {
 
     if (shootPipe(eye, forward, position, yaw, model, weapon)) return;
 
-    if (!target_ || target_->Dead || !target_->object().activeInHierarchy() || now >= nextTargetTime_) {
-        ShipEnemy* next = chooseTarget(eye);
+    if (!target_ || isDown(*target_) || !target_->object().activeInHierarchy() || now >= nextTargetTime_) {
+        engine::Component* next = chooseTarget(eye);
         if (next != target_.get()) route_.clear();
         target_ = next;
         nextTargetTime_ = now + kRetargetSeconds;
@@ -339,7 +485,7 @@ void Bot::play() {
         pendingNext_ = drag(Vec2(0, 0), model);
         return;
     }
-    ShipEnemy& enemy = *target_;
+    engine::Component& enemy = *target_;
     if (zonesOf_.get() != &enemy) { // looked up once per target, not every frame
         zonesOf_ = &enemy;
         head_ = zoneOf(enemy, "Head");
@@ -348,9 +494,16 @@ void Bot::play() {
     const bool wantHead = level && level->isHeadShotKill && !level->isHeadShotTaskCompleted;
     physics::Collider* zone =
         wantHead ? (head_ ? head_.get() : body_.get()) : (body_ ? body_.get() : head_.get());
-    const Vec3 aimPoint = zone ? centreOf(*zone) : enemy.transform().position() + Vec3(0, 1.1f, 0);
+    Vec3 aimPoint = zone ? centreOf(*zone) : enemy.transform().position() + Vec3(0, 1.1f, 0);
+    bool visible = inSight(eye, aimPoint, enemy);
+    // Behind low cover only the head may show: aim there instead.
+    physics::Collider* other = zone == body_.get() ? head_.get() : body_.get();
+    if (!visible && other && inSight(eye, centreOf(*other), enemy)) {
+        zone = other;
+        aimPoint = centreOf(*other);
+        visible = true;
+    }
     const float distance = glm::length(aimPoint - eye);
-    const bool visible = inSight(eye, aimPoint, enemy);
     // A knife reaches only arm's length: the bot walks up to the soldier before it swings.
     const bool melee = weapon && weapon->kind == kit::WeaponKind::Knife;
     const float range = melee ? 45.0f : weapon ? std::min(weapon->range * 0.9f, 45.0f) : 20.0f;
@@ -408,7 +561,7 @@ void Bot::play() {
         else
             setStick(Vec2(0, 0));
         const bool ready = melee ? distance <= weapon->range : weapon && weapon->roundsLeft() > 0;
-        aimAndFire(eye, forward, aimPoint, wantHead ? 0.1f : 0.18f, model, ready ? weapon : nullptr);
+        aimAndFire(eye, forward, aimPoint, zone == head_.get() ? 0.1f : 0.18f, model, ready ? weapon : nullptr);
         route_.clear();
         return;
     }
@@ -416,13 +569,31 @@ void Bot::play() {
     walkRoute(position, yaw, forward, model, enemy.transform().position());
 }
 
-ShipEnemy* Bot::chooseTarget(Vec3 from) {
-    std::vector<ShipEnemy*> enemies;
-    engine_.findObjectsOfType(enemies);
-    ShipEnemy* best = nullptr;
+engine::Component* Bot::chooseTarget(Vec3 from) {
+    std::vector<engine::Component*> enemies;
+    {
+        // Terrorists first: all of them shoot once one is hit, the others only once they have found the
+        // player.
+        std::vector<TerroristController*> terrorists;
+        engine_.findObjectsOfType(terrorists);
+        for (TerroristController* t : terrorists)
+            if (!t->dead && !t->object().destroyPending()) enemies.push_back(t);
+    }
+    if (enemies.empty()) {
+        std::vector<ShipEnemy*> soldiers;
+        std::vector<EnemyBase*> gunmen;
+        std::vector<EnemyController*> older;
+        engine_.findObjectsOfType(soldiers);
+        engine_.findObjectsOfType(gunmen);
+        engine_.findObjectsOfType(older);
+        enemies.insert(enemies.end(), soldiers.begin(), soldiers.end());
+        enemies.insert(enemies.end(), gunmen.begin(), gunmen.end());
+        enemies.insert(enemies.end(), older.begin(), older.end());
+    }
+    engine::Component* best = nullptr;
     float bestScore = std::numeric_limits<float>::infinity();
-    for (ShipEnemy* e : enemies) {
-        if (e->Dead || e->object().destroyPending()) continue;
+    for (engine::Component* e : enemies) {
+        if (isDown(*e) || e->object().destroyPending()) continue;
         const Vec3 at = e->transform().position();
         physics::Collider* zone = zoneOf(*e, "Body");
         const Vec3 point = zone ? centreOf(*zone) : at + Vec3(0, 1.1f, 0);
@@ -441,7 +612,7 @@ ShipEnemy* Bot::chooseTarget(Vec3 from) {
     return best;
 }
 
-bool Bot::inSight(Vec3 eye, Vec3 point, const ShipEnemy& target) const {
+bool Bot::inSight(Vec3 eye, Vec3 point, const engine::Component& target) const {
     const Vec3 d = point - eye;
     const float len = glm::length(d);
     if (!(len > 1e-3f)) return true;
@@ -452,8 +623,9 @@ bool Bot::inSight(Vec3 eye, Vec3 point, const ShipEnemy& target) const {
     const uint32_t mask = w ? w->hitMask() : physics::kDefaultMask;
     physics::RaycastHit hit;
     if (!physics::raycast(engine_, eye, d / len, len + 0.5f, mask, hit, false, ignore)) return false;
-    const SceneObject* struck = hit.object();
-    return struck && struck->getComponentInParent<ShipEnemy>() == &target;
+    for (const SceneObject* o = hit.object(); o; o = o->parent())
+        if (o == &target.object()) return true;
+    return false;
 }
 
 // ---- the hostage level ----

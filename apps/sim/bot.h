@@ -5,14 +5,20 @@
 // It never writes a field of the game or calls one of its operations.
 //
 // Each frame at the input phase it looks at the screen: the briefing's start button when it shows, else
-// the nearest living soldier — a route to him on the navmesh, the view turned along the route, and once
-// he is in sight and range the view on his head or body and the fire button held. It reloads an empty
+// the nearest living enemy (a terrorist first, since all of them shoot once one is hit; else a patrol
+// soldier or a scripted gunman of either kind) — a route to him on the navmesh, the view turned along the route, and once he is in sight and range the view on his head or
+// body (whichever it can see, the body first) and the fire button held. It reloads an empty
 // gun, switches to the gun the mission asks for, and throws grenades when the mission wants grenade kills.
 // On a hostage level it reads the hint once the fire starts and shoots the water pipe as soon as it sees it.
+//
+// In the main menu it taps its way to a mission as a player does: the start cash when it is offered,
+// play, the level it was asked for (or the one the menu pre-selects), next, one purchase it can afford in
+// the gun selection, then start. After the outcome it taps the screen's way back to the menu.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apps/sim/bot_steering.h"
@@ -27,8 +33,12 @@ class SceneObject;
 namespace physics {
 class Collider;
 }
+class MainMenuController;
 class ShipEnemy;
 class UIController;
+namespace ui {
+class Button;
+}
 namespace kit {
 class Weapon;
 }
@@ -43,6 +53,8 @@ public:
     Bot& operator=(const Bot&) = delete;
 
     void setEnabled(bool on); // off lifts every finger and gives the stick back
+    // The level to pick in the menu; 0 takes the one the menu pre-selects.
+    void setTargetLevel(int level) { targetLevel_ = level; }
     bool enabled() const { return enabled_; }
     const std::string& lastAction() const { return lastAction_; } // for the log: what it did last
 
@@ -75,8 +87,12 @@ private:
     void setStick(engine::Vec2 axes);
 
     void play();
-    ShipEnemy* chooseTarget(engine::Vec3 from);
-    bool inSight(engine::Vec3 eye, engine::Vec3 point, const ShipEnemy& target) const;
+    void menu(MainMenuController& menu);
+    void leaveOutcome(UIController& ui);
+    // Taps the first shown, interactable button (under `within` when given) whose click calls op.
+    bool tapCalling(std::string_view op, const engine::SceneObject* within = nullptr);
+    engine::Component* chooseTarget(engine::Vec3 from);
+    bool inSight(engine::Vec3 eye, engine::Vec3 point, const engine::Component& target) const;
     bool planRoute(engine::Vec3 from, engine::Vec3 to);
     void walkRoute(engine::Vec3 position, float yaw, engine::Vec3 forward, const LookModel& model,
                    engine::Vec3 goal);
@@ -97,6 +113,10 @@ private:
     std::vector<Press> presses_;
     Buttons buttons_;
     engine::Ref<engine::Component> buttonsFor_; // the game controller whose scene they were found in
+    int targetLevel_ = 0;
+    bool boughtThisVisit_ = false; // one store purchase per trip from the title screen to a mission
+    engine::Ref<engine::Component> menu_; // the main menu's controller while its scene is up
+    std::vector<ui::Button*> scratch_; // the button search's list, kept for its storage
     uint64_t nextPressFrame_ = 0;               // switch/reload/grenade taps are spaced out
 
     bool fingerDown_ = false;
@@ -107,8 +127,9 @@ private:
     bool stickHeld_ = false;
     engine::Ref<engine::Component> stick_; // the joystick given the axes
 
-    engine::Ref<ShipEnemy> target_;
-    engine::Ref<ShipEnemy> zonesOf_;             // whose zones these are
+    engine::Ref<engine::Component> target_; // the enemy's own component (ShipEnemy, EnemyBase,
+                                            // EnemyController, TerroristController)
+    engine::Ref<engine::Component> zonesOf_;     // whose zones these are
     engine::Ref<physics::Collider> head_, body_; // the target's hit zones
     PathFollower route_;
     engine::Vec3 routeGoal_{0.0f};

@@ -13,6 +13,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/json.h"
 #include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_manager.h"
 #include "platform/engine/scene_object.h"
 #include "platform/prefs/store.h"
 #include "ui/ui_controller.h"
@@ -22,9 +24,14 @@ namespace bot {
 namespace {
 
 constexpr double kTallySeconds = 60; // from the outcome to the tally's payout or the game-over screen
+constexpr double kMenuSeconds = 60;  // from the main menu into the mission, or from its outcome back
 
 bool shown(const engine::Ref<engine::SceneObject>& o) {
     return o && o->activeInHierarchy();
+}
+
+bool inScene(engine::Engine& e, std::string_view name) {
+    return e.activeScene() && e.activeScene()->name() == name && !engine::SceneManager::install(e).isLoading();
 }
 
 } // namespace
@@ -38,6 +45,7 @@ std::string jsonLine(const MissionResult& r) {
     v.set("kills", json::Value::integer(r.kills));
     v.set("headShots", json::Value::integer(r.headShots));
     v.set("reward", json::Value::integer(r.reward));
+    v.set("startDollars", json::Value::integer(r.startDollars));
     v.set("dollars", json::Value::integer(r.dollars));
     return json::write(v);
 }
@@ -46,15 +54,39 @@ MissionResult playMission(driver::Driver& driver, driver::Host& host, Bot& bot, 
     MissionResult r;
     r.level = level;
     engine::Engine& e = host.engine();
-    Globals::currentLevelNumber = level; // what the level button of the main menu sets
     std::string error;
-    if (!driver.openScene("Gameplay", error)) {
-        r.reason = "cannot open Gameplay: " + error;
+    // The mission starts in the main menu; a run that is elsewhere boots into it first.
+    if (!inScene(e, "MainMenu") && !driver.openScene("", error)) {
+        r.reason = "cannot boot: " + error;
         return r;
     }
+    bot.setTargetLevel(level);
+    bot.setEnabled(true);
+
+    // Through the menus into the mission, as a player taps.
+    const double menuStart = e.time().unscaledTime;
+    while (!(GameController::instance && inScene(e, "Gameplay"))) {
+        if (e.time().unscaledTime - menuStart >= kMenuSeconds) {
+            r.reason = "the menus did not lead into the mission within " +
+                       std::to_string(static_cast<int>(kMenuSeconds)) + " s (" + bot.lastAction() + ")";
+            bot.setEnabled(false);
+            return r;
+        }
+        if (!host.advanceFrame()) {
+            r.reason = "the game quit";
+            bot.setEnabled(false);
+            return r;
+        }
+    }
+    if (Globals::currentLevelNumber != level) {
+        r.reason = "the menu started level " + std::to_string(Globals::currentLevelNumber);
+        bot.setEnabled(false);
+        return r;
+    }
+
+    r.startDollars = storeOf(e).getInt(keys::Dollars, 0);
     const double start = e.time().time, startUnscaled = e.time().unscaledTime;
     double decidedAt = -1, decidedUnscaled = 0;
-    bot.setEnabled(true);
     for (;;) {
         GameController* gc = GameController::instance.get();
         UIController* ui = gc ? gc->ui.get() : nullptr;
@@ -96,19 +128,31 @@ MissionResult playMission(driver::Driver& driver, driver::Host& host, Bot& bot, 
             break;
         }
     }
-    bot.setEnabled(false);
     r.seconds = decidedAt >= 0 ? decidedAt : e.time().time - start;
     if (GameController* gc = GameController::instance.get()) {
         r.headShots = gc->headShots;
         if (gc->level) r.kills = gc->level->killedEnemies;
     }
     r.dollars = storeOf(e).getInt(keys::Dollars, 0);
+
+    // Back to the menu through the outcome screen's button, so the next mission starts there.
+    const double backStart = e.time().unscaledTime;
+    while (!inScene(e, "MainMenu") && e.time().unscaledTime - backStart < kMenuSeconds)
+        if (!host.advanceFrame()) break;
+    bot.setEnabled(false);
+    if (!inScene(e, "MainMenu") && r.reason.empty() && r.complete)
+        host.engine().log().error("strikepoint-sim: level " + std::to_string(level) +
+                                  ": the outcome screen did not lead back to the main menu (" + bot.lastAction() + ")");
     return r;
 }
 
 bool playLevels(driver::Driver& driver, driver::Host& host, Bot& bot, int first, int last,
                 const std::function<void(const std::string&)>& print,
                 const std::function<void(const std::string&)>& report) {
+    // A run from level A plays as someone who cleared the levels before it, unless the store already
+    // holds progress of its own.
+    prefs::Store& store = storeOf(host.engine());
+    if (!store.hasKey(keys::LevelsCleared) && first > 1) store.setInt(keys::LevelsCleared, first - 1);
     bool all = true;
     for (int level = first; level <= last; ++level) {
         const MissionResult r = playMission(driver, host, bot, level);

@@ -16,7 +16,8 @@ class Bot;
 inline constexpr double kMissionSeconds = 300; // of game time; a mission still on after this failed
 
 // One mission's line: level, outcome ("complete" or "failed"), seconds of game time until the outcome,
-// kills, headShots (the game controller's count), reward (paid by the tally) and dollars (after).
+// kills, headShots (the game controller's count), reward (paid by the tally), startDollars (the balance
+// as the mission began, after the menu's start cash and purchases) and dollars (after).
 struct MissionResult {
     int level = 0;
     bool complete = false;
@@ -24,16 +25,19 @@ struct MissionResult {
     int kills = 0;
     int headShots = 0;
     int reward = 0;
+    int startDollars = 0;
     int dollars = 0;
     std::string reason; // why it failed
 };
 std::string jsonLine(const MissionResult& r);
 
-// Opens "Gameplay" with the level chosen (until the main menu exists), lets the bot play it until the
-// tally has paid or the game-over screen shows, and reads the figures off the game.
+// From the main menu (booting into it when the game is elsewhere) the bot taps its way into that level,
+// plays it until the tally has paid or the game-over screen shows, and taps back to the menu; the
+// figures are read off the game at the outcome.
 MissionResult playMission(driver::Driver& driver, driver::Host& host, Bot& bot, int level);
 
-// Levels first..last in order; each line goes to `print`, each failure's reason to `report`. True
+// Levels first..last in order, from a store in which the levels before `first` count as cleared
+// unless it already holds progress; each line goes to `print`, each failure's reason to `report`. True
 // when every mission was completed.
 bool playLevels(driver::Driver& driver, driver::Host& host, Bot& bot, int first, int last,
                 const std::function<void(const std::string&)>& print,

@@ -19,6 +19,7 @@
 #include "apps/driver/modules.h"
 #include "apps/sim/bot.h"
 #include "apps/sim/campaign.h"
+#include "apps/sim/soak.h"
 #include "apps/sim/options.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -172,6 +173,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    {
+        const fs::path content = options.content.value_or(driver::findContent());
+        // The level is checked where the campaign plays it: the bot's runs and the gameplay scene.
+        const bool campaign = options.autoplay || options.soak || (options.scene && *options.scene == "Gameplay");
+        std::optional<int> lastLevel = campaign ? options.level : std::nullopt;
+        if (campaign && options.levels) lastLevel = options.levels->second;
+        if (!driver::checkContentAndLevel(content, lastLevel, options.levels ? "--levels" : "--level", error)) {
+            std::fprintf(stderr, "strikepoint-sim: %s\n", error.c_str());
+            return kExitUsage;
+        }
+    }
 #if SP_HAVE_CORE
     Globals::reset();
 #endif
@@ -181,7 +193,7 @@ int main(int argc, char** argv) {
     {
         engine::Engine engine;
         engine::Log& log = engine.log();
-        log.setEcho(!options.quiet);
+        log.setEcho(!options.quiet, true); // fatal errors still reach the terminal
         const fs::path dataDir = options.dataDir.value_or(driver::defaultDataDirectory());
         const fs::path content = options.content.value_or(driver::findContent());
         driver::openDataDirectory(log, dataDir, "strikepoint-sim");
@@ -201,16 +213,22 @@ int main(int argc, char** argv) {
         {
             driver::Driver driver(host);
             bool started = true;
-            if (options.autoplay) {
+            if (options.soak) {
+                const auto [first, last] = options.levels.value_or(std::pair(kFirstLevel, kLastLevel));
+                const bot::SoakReport r = bot::soak(
+                    driver, host, host.bot(), *options.soak, first, last,
+                    [&](const std::string& line) { answers.write(line); },
+                    [&](const std::string& why) { log.error(why); }); // errors reach stderr even when quiet
+                // A lost mission is the bot's luck, not a fault of the run: it shows in its line.
+                status = !r.growing && r.missions == *options.soak ? 0 : 1;
+                started = false;
+            } else if (options.autoplay) {
                 const auto [first, last] = options.levels.value_or(
                     std::pair(options.level.value_or(kFirstLevel), options.level.value_or(kLastLevel)));
                 const bool all = bot::playLevels(
                     driver, host, host.bot(), first, last,
                     [&](const std::string& line) { answers.write(line); },
-                    [&](const std::string& why) {
-                        log.error(why);
-                        if (options.quiet) std::fprintf(stderr, "%s\n", why.c_str()); // always on stderr
-                    });
+                    [&](const std::string& why) { log.error(why); }); // errors reach stderr even when quiet
                 status = all ? 0 : 1;
                 started = false;
             } else if (options.scene) {

@@ -27,11 +27,31 @@ bool levelNumber(std::string_view text, int& out) {
 } // namespace
 
 std::string usage() {
-    return "usage: strikepoint-sim [--data-dir DIR] [--fresh] [--seed N] [--dt SECONDS] [--settings FILE]\n"
-           "                       [--content DIR] [--scene NAME [--level N]] [--script FILE]\n"
-           "                       [--autoplay [--level N] [--levels A-B]] [--quiet]\n"
-           "Reads driver requests (JSON, one per line) from standard input, or from --script FILE,\n"
-           "and answers each on standard output until `quit` or the end of the input.\n";
+    return "usage: strikepoint-sim [OPTION]...\n"
+           "The game without a window, on a fixed frame. It reads driver requests (JSON, one per line) from\n"
+           "standard input, or from --script FILE, and answers each on standard output until `quit` or the end\n"
+           "of the input (docs/driver.md); with --autoplay or --soak the bot plays instead.\n"
+           "\n"
+           "Data and content:\n"
+           "  --data-dir DIR     preferences, logs and the navmesh cache live here (default: the user's data home)\n"
+           "  --fresh            start from an empty preference store kept in memory (nothing is saved)\n"
+           "  --content DIR      the game's content folder (default: the one next to the program)\n"
+           "  --settings FILE    settings over the content's settings.json\n"
+           "  --seed N           seed of the game's random numbers (whole number from 0)\n"
+           "  --dt SECONDS       game time of one frame, above 0 and at most 1 (default 1/60)\n"
+           "Starting somewhere:\n"
+           "  --scene NAME       open this scene first (Boot, MainMenu, Gameplay, ...), then serve requests\n"
+           "  --level N          with --scene Gameplay or --autoplay: that campaign level (1 to the last level)\n"
+           "  --script FILE      requests from FILE instead of standard input ('#' lines are comments)\n"
+           "The bot:\n"
+           "  --autoplay         the bot plays every level (or --level N, or --levels A-B) through the menus and\n"
+           "                     prints one JSON line per mission; the levels before the first count as cleared\n"
+           "  --levels A-B       with --autoplay or --soak: levels A to B of the campaign\n"
+           "  --soak N           the bot plays N missions in a row and prints wall time, game time, memory and\n"
+           "                     live objects per mission (1 to " + std::to_string(kMaxSoakMissions) + ")\n"
+           "Output:\n"
+           "  --quiet            information lines go only to the log file; errors still reach standard error\n"
+           "  --help, -h         this text\n";
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string_view>& args, std::string& error) {
@@ -39,7 +59,8 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
     std::set<std::string, std::less<>> seen;
     const std::set<std::string_view> takesValue = {"--data-dir", "--seed",    "--dt",
                                                    "--settings", "--content", "--scene",
-                                                   "--level",    "--script",  "--levels"};
+                                                   "--level",    "--script",  "--levels",
+                                                   "--soak"};
     const std::set<std::string_view> flags = {"--fresh", "--autoplay", "--quiet", "--help", "-h"};
     auto fail = [&](std::string message) -> std::optional<Options> {
         error = std::move(message);
@@ -108,6 +129,12 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
                 return fail("--levels needs A-B with 1 <= A <= B <= " + std::to_string(kMaxLevel) +
                             ", got '" + std::string(value) + "'");
             o.levels = std::pair(a, b);
+        } else if (arg == "--soak") {
+            int n = 0;
+            if (!wholeNumber(value, n) || n < 1 || n > kMaxSoakMissions)
+                return fail("--soak needs a number of missions from 1 to " + std::to_string(kMaxSoakMissions) +
+                            ", got '" + std::string(value) + "'");
+            o.soak = n;
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else {
@@ -115,7 +142,9 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
         }
     }
     if (o.level && !o.scene && !o.autoplay) return fail("--level goes with --scene or --autoplay");
-    if (o.levels && !o.autoplay) return fail("--levels goes with --autoplay");
+    if (o.levels && !o.autoplay && !o.soak) return fail("--levels goes with --autoplay or --soak");
+    if (o.soak && (o.autoplay || o.script || o.scene))
+        return fail("--soak cannot be combined with --autoplay, --script or --scene");
     if (o.level && o.levels) return fail("give --level or --levels, not both");
     if (o.autoplay && o.script) return fail("--autoplay and --script cannot be combined");
     if (o.autoplay && o.scene) return fail("--autoplay and --scene cannot be combined");

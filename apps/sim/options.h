@@ -23,12 +23,14 @@ struct Options {
     std::optional<int> level;                      // --level, with --scene or --autoplay
     std::optional<std::filesystem::path> script;   // --script: requests from this file, not stdin
     bool autoplay = false;                         // --autoplay
-    std::optional<std::pair<int, int>> levels;     // --levels A-B, with --autoplay
+    std::optional<std::pair<int, int>> levels;     // --levels A-B, with --autoplay or --soak
+    std::optional<int> soak;                       // --soak N: the bot plays N missions in one process
     bool quiet = false;                            // --quiet: the log goes only to its file
     bool help = false;                             // --help
 };
 
 inline constexpr int kMaxLevel = 999;
+inline constexpr int kMaxSoakMissions = 100000;
 
 // nullopt with error set when the line is wrong.
 std::optional<Options> parseOptions(const std::vector<std::string_view>& args, std::string& error);

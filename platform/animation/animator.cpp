@@ -1,4 +1,5 @@
 #include "platform/animation/animator.h"
+#include "platform/animation/state_pose.h"
 
 #include <algorithm>
 
@@ -180,6 +181,7 @@ void Animator::animationEvent(const Event& e) {
 
 void registerTypes() {
     ControllerLibrary::registerAssetKind();
+    detail::registerStatePose();
     engine::registerType<Animator>("Animator")
         .field("controller", &Animator::controller)
         .field("speed", &Animator::speed)

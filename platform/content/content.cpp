@@ -1,6 +1,10 @@
 #include "platform/content/content.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -25,14 +29,16 @@ std::map<std::string, fs::path, std::less<>>& fontTable() {
     return table;
 }
 
-// TrueType ('\0\1\0\0', "true") or OpenType with CFF outlines ("OTTO"); the renderer reads the rest.
-bool looksLikeFont(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char magic[4] = {};
-    if (!in.read(magic, 4)) return false;
-    return std::memcmp(magic, "\0\1\0\0", 4) == 0 || std::memcmp(magic, "true", 4) == 0 ||
-           std::memcmp(magic, "OTTO", 4) == 0;
-}
+constexpr std::uintmax_t kMaxFontBytes = 32u << 20; // far above any font the game ships
+
+struct FontFace {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~FontFace() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
 
 void addFont(const std::string& name, const fs::path& file, const std::string& where,
              std::vector<std::string>& errors) {
@@ -54,11 +60,14 @@ void loadFonts(const fs::path& dir, std::vector<std::string>& errors) {
         if (ext == ".ttf" || ext == ".otf") files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
+    std::vector<fs::path> good; // the files that passed checkFont
     for (const fs::path& file : files) {
-        if (!looksLikeFont(file)) {
-            errors.push_back(file.string() + ":0: not a TrueType or OpenType font");
+        std::string why;
+        if (!checkFont(file, why)) {
+            errors.push_back(file.string() + ":0: " + why);
             continue;
         }
+        good.push_back(file);
         addFont(file.stem().string(), file, file.string() + ":0: ", errors);
     }
     const fs::path aliases = dir / "fonts.json";
@@ -85,8 +94,8 @@ void loadFonts(const fs::path& dir, std::vector<std::string>& errors) {
         if (!v.isString() || v.asString().empty() || fs::path(v.asString()).has_parent_path() ||
             std::find(files.begin(), files.end(), file) == files.end()) {
             errors.push_back(at(v) + "font '" + name + "' must name a .ttf or .otf file of this folder");
-        } else if (looksLikeFont(file)) {
-            addFont(name, file, at(v), errors);
+        } else if (std::find(good.begin(), good.end(), file) != good.end()) {
+            addFont(name, file, at(v), errors); // a file that failed its check was reported above
         }
     }
 }
@@ -126,6 +135,51 @@ void clearAssets() {
     spriteDefs().clear();
     ui::sprites().clear();
     fontTable().clear();
+}
+
+bool checkFont(const fs::path& file, std::string& why) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) {
+        why = "cannot read the font (" + ec.message() + ")";
+        return false;
+    }
+    if (size > kMaxFontBytes) {
+        why = "font file larger than " + std::to_string(kMaxFontBytes >> 20) + " MiB";
+        return false;
+    }
+    FontFace f;
+    if (FT_Init_FreeType(&f.library) != 0) {
+        why = "cannot start the font reader";
+        return false;
+    }
+    if (FT_New_Face(f.library, file.c_str(), 0, &f.face) != 0 || !FT_IS_SCALABLE(f.face) ||
+        f.face->num_glyphs <= 0) {
+        why = "not a TrueType or OpenType font";
+        return false;
+    }
+    if (FT_Select_Charmap(f.face, FT_ENCODING_UNICODE) != 0) {
+        why = "the font has no Unicode character map";
+        return false;
+    }
+    FT_Size_RequestRec request{FT_SIZE_REQUEST_TYPE_REAL_DIM, 0, 48 * 64, 0, 0};
+    if (FT_Request_Size(f.face, &request) != 0) {
+        why = "the font cannot be scaled";
+        return false;
+    }
+    for (FT_ULong c = 32; c <= 126; ++c) {
+        const std::string name = "glyph " + std::to_string(c) + " ('" + std::string(1, char(c)) + "')";
+        if (FT_Load_Char(f.face, c, FT_LOAD_RENDER) != 0) {
+            why = name + " does not render";
+            return false;
+        }
+        // FreeType draws a glyph whose outline is missing or unreadable as nothing: text would vanish.
+        if (std::isalnum(static_cast<int>(c)) && f.face->glyph->bitmap.width == 0) {
+            why = name + " is empty";
+            return false;
+        }
+    }
+    return true;
 }
 
 const fs::path* fontFile(std::string_view name) {

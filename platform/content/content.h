@@ -26,6 +26,12 @@ bool loadAssets(engine::Engine& engine, const std::filesystem::path& contentRoot
 // stay registered. For tests and content reloads.
 void clearAssets();
 
+// Whether the renderer can use a font file: FreeType opens it as a scalable TrueType or OpenType face
+// with a Unicode map, and every printable ASCII glyph renders at the baking size. False with the reason
+// ("not a TrueType or OpenType font", "glyph 65 does not render", ...) otherwise. loadAssets checks
+// every font with it, so content-check and the simulator refuse what the client could not draw.
+bool checkFont(const std::filesystem::path& file, std::string& why);
+
 // The file behind "font:NAME", or nullptr when no such font was loaded.
 const std::filesystem::path* fontFile(std::string_view name);
 

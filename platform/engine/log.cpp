@@ -39,7 +39,7 @@ void Log::add(LogLevel level, std::string_view text) {
         line.level = level;
         line.text.assign(text.data(), text.size()); // reuses the slot's buffer when it is big enough
     }
-    if (!echo_ && !file_) return;
+    if (!echo_ && !file_ && !(echoErrors_ && level == LogLevel::Error)) return;
     // A line logged every frame would drown the terminal: repeats are only counted until another comes.
     if (haveLast_ && level == lastLevel_ && text == lastText_) {
         ++repeats_;
@@ -53,7 +53,7 @@ void Log::add(LogLevel level, std::string_view text) {
 }
 
 void Log::writeOut(LogLevel level, std::string_view text) {
-    if (echo_) {
+    if (echo_ || (echoErrors_ && level == LogLevel::Error)) {
         if (level == LogLevel::Error) std::fputs("error: ", stderr);
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fputc('\n', stderr);
@@ -108,10 +108,11 @@ std::size_t Log::size() const {
     return count_;
 }
 
-void Log::setEcho(bool toStderr) {
+void Log::setEcho(bool toStderr, bool errorsAnyway) {
     std::lock_guard lock(mutex_);
     writeRepeats();
     echo_ = toStderr;
+    echoErrors_ = errorsAnyway;
     haveLast_ = false;
 }
 

@@ -208,6 +208,14 @@ void PhysicsSystem::rebuild(Rigidbody& r) {
     r.dirty_ = false;
 }
 
+void PhysicsSystem::flush(Rigidbody& r) {
+    if (r.listed_ && (r.isKinematic != r.isKinematic_ || r.layer_ != r.object().layer())) {
+        r.dirty_ = true;
+        dirty_ = true;
+    }
+    flush();
+}
+
 void PhysicsSystem::flush() {
     if (!dirty_) return;
     dirty_ = false;

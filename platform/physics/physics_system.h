@@ -31,6 +31,9 @@ public:
 
     void run(engine::Engine& engine, engine::Engine::Phase phase) override;
     void flush(); // create and rebuild pending bodies now
+    // flush(), and first a kinematic switch or layer change of r made since the last step, so that a
+    // force given right after the switch (a ragdoll pushed as it falls) reaches a simulated body.
+    void flush(Rigidbody& r);
     void ignoreCollision(Collider& a, Collider& b, bool ignore = true);
 
     // Used by the components.

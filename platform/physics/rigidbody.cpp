@@ -19,7 +19,7 @@ World* worldOf(const Rigidbody& r) {
 World* ready(Rigidbody& r) {
     PhysicsSystem* s = PhysicsSystem::find(r.engine());
     if (!s) return nullptr;
-    s->flush();
+    s->flush(r);
     return &s->world();
 }
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -222,7 +223,9 @@ struct Store::Opener {
     fs::path file;
 
     void run();
-    Outcome openExisting(const fs::path& path);
+    // readOnly: a "file:" URI opened read-only; the checks and the load run, the writes are not prepared.
+    Outcome openExisting(const fs::path& path, const std::string* readOnlyUri = nullptr);
+    bool loadReadOnly(std::string_view why);
     Outcome createFresh();
     Outcome load(sqlite3* db);
     Outcome prepareWrites();
@@ -269,7 +272,10 @@ void Store::Opener::run() {
             }
             Outcome opened = openExisting(file);
             if (opened.verdict == Verdict::Ok) return;
-            if (opened.verdict == Verdict::Unusable) return toMemory(opened.why);
+            if (opened.verdict == Verdict::Unusable) {
+                if (store.values_.empty() && loadReadOnly(opened.why)) return;
+                return toMemory(opened.why);
+            }
             damage = opened.why;
         }
         store.closeDb();
@@ -295,9 +301,11 @@ void Store::Opener::run() {
 
 // An existing file is ours only if it is SQLite, carries our application id and schema version, holds
 // exactly our table and passes quick_check. Anything else is damage; errors of access are not.
-Store::Opener::Outcome Store::Opener::openExisting(const fs::path& path) {
+Store::Opener::Outcome Store::Opener::openExisting(const fs::path& path, const std::string* readOnlyUri) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = readOnlyUri ? sqlite3_open_v2(readOnlyUri->c_str(), &db,
+                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+                         : sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         Outcome out = fail(db, rc, "cannot open");
         sqlite3_close(db);
@@ -337,7 +345,7 @@ Store::Opener::Outcome Store::Opener::openExisting(const fs::path& path) {
     }
 
     Outcome loaded = load(db);
-    if (loaded.verdict != Verdict::Ok) return loaded;
+    if (loaded.verdict != Verdict::Ok || readOnlyUri) return loaded;
 
     // Values are in; a file we may not write still lets this session start from them.
     if (sqlite3_db_readonly(db, "main") == 1) return {Verdict::Unusable, "the file is read-only"};
@@ -415,6 +423,63 @@ Store::Opener::Outcome Store::Opener::prepareWrites() {
                                  nullptr)) != SQLITE_OK)
         return fail(db, rc, "cannot prepare statements");
     return {};
+}
+
+namespace {
+
+// A "file:" URI for a path: everything but unreserved characters and '/' percent-encoded.
+std::string fileUri(const fs::path& path, std::string_view query) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (unsigned char c : fs::absolute(path).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out + "?" + std::string(query);
+}
+
+} // namespace
+
+// A place we may not write (a read-only folder or mount): SQLite cannot open a WAL database there
+// without its -shm, yet the player's progress is in it. Without a WAL the file is opened immutable;
+// with one (left by a crash), file and WAL are copied to a private temporary folder and read there,
+// so the WAL's changes are not lost. Nothing in the original place is touched.
+bool Store::Opener::loadReadOnly(std::string_view why) {
+    store.closeDb();
+    store.values_.clear();
+    std::error_code ec;
+    const fs::path wal = withSuffix(file, "-wal");
+    const bool hasWal = fs::file_size(wal, ec) > 0 && !ec;
+    ec.clear();
+    fs::path copyDir;
+    fs::path source = file;
+    std::string uri;
+    if (hasWal) {
+        std::string pattern = (fs::temp_directory_path(ec) / "sp-prefs-ro-XXXXXX").string();
+        if (ec || ::mkdtemp(pattern.data()) == nullptr) return false;
+        copyDir = pattern;
+        source = copyDir / "prefs.db";
+        fs::copy_file(file, source, ec);
+        if (!ec) fs::copy_file(wal, withSuffix(source, "-wal"), ec);
+        uri = fileUri(source, "mode=ro");
+    } else {
+        uri = fileUri(file, "immutable=1");
+    }
+    Outcome opened = ec ? Outcome{Verdict::Unusable, ec.message()} : openExisting(source, &uri);
+    store.closeDb();
+    if (!copyDir.empty()) fs::remove_all(copyDir, ec);
+    if (opened.verdict != Verdict::Ok) {
+        store.values_.clear();
+        return false;
+    }
+    store.report("prefs: " + file.string() + ": " + std::string(why) +
+                 "; the stored values are loaded read-only and changes will not be saved");
+    return true;
 }
 
 void Store::Opener::removeLeftoverTemp(const fs::path& temp) {
@@ -586,8 +651,8 @@ void Store::deleteAll() {
 
 // Key and value are bound without copies (SQLITE_STATIC): both outlive the step, and every step
 // rebinds all parameters first.
-void Store::persist(std::string_view key, const Value& value) {
-    if (db_ == nullptr) return;
+bool Store::persist(std::string_view key, const Value& value) {
+    if (db_ == nullptr) return true;
     sqlite3_bind_text(upsert_, 1, key.data(), int(key.size()), SQLITE_STATIC);
     sqlite3_bind_int(upsert_, 2, int(value.index()) + 1);
     switch (value.index()) {
@@ -603,7 +668,7 @@ void Store::persist(std::string_view key, const Value& value) {
         break;
     }
     }
-    step(upsert_, key);
+    return step(upsert_, key);
 }
 
 void Store::persistDelete(std::string_view key) {
@@ -635,22 +700,29 @@ bool Store::step(sqlite3_stmt* stmt, std::string_view key) {
     return false;
 }
 
+// Rewrites the whole mirror in one transaction. Any failure (BEGIN, a row, COMMIT) is reported, rolled
+// back and leaves the store dirty, so the mirror is written again at the next save or the close.
 bool Store::writeAll() {
-    if (exec(db_, "BEGIN IMMEDIATE") != SQLITE_OK) {
-        report("prefs: " + file_.string() + ": cannot save (" + errorText(db_, sqlite3_errcode(db_)) + ")");
+    auto rollBack = [this] {
+        if (!sqlite3_get_autocommit(db_)) exec(db_, "ROLLBACK");
+        dirty_ = true;
         return false;
-    }
-    bool ok = step(deleteAll_, {});
-    for (auto it = values_.begin(); ok && it != values_.end(); ++it) {
-        persist(it->first, it->second);
-        ok = !failing_;
-    }
-    if (ok && exec(db_, "COMMIT") == SQLITE_OK) {
-        dirty_ = false;
-        return true;
-    }
-    exec(db_, "ROLLBACK");
-    return false;
+    };
+    auto failed = [&](std::string_view what, int rc) {
+        report("prefs: " + file_.string() + ": cannot save (" + std::string(what) + ": " + errorText(db_, rc) +
+               "); the values are kept for this session and saved again later");
+        return rollBack();
+    };
+    int rc = exec(db_, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return failed("begin", rc);
+    failing_ = false; // a row that fails here says so in its own line
+    if (!step(deleteAll_, {})) return rollBack();
+    for (const auto& [k, v] : values_)
+        if (!persist(k, v)) return rollBack();
+    rc = exec(db_, "COMMIT");
+    if (rc != SQLITE_OK) return failed("commit", rc);
+    dirty_ = false;
+    return true;
 }
 
 void Store::save() {

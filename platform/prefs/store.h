@@ -75,7 +75,7 @@ private:
     Store() = default;
     const Value* find(std::string_view key) const;
     void put(std::string_view key, Value value);
-    void persist(std::string_view key, const Value& value);
+    bool persist(std::string_view key, const Value& value); // false when the write failed
     void persistDelete(std::string_view key);
     void persistDeleteAll();
     bool writeAll();

@@ -9,8 +9,12 @@
 
 namespace render {
 
+std::size_t ParticleEmitter::poolSize() const {
+    return static_cast<std::size_t>(std::clamp(maxParticles, 0, kMaxParticles));
+}
+
 void ParticleEmitter::awake() {
-    pool_.resize(static_cast<std::size_t>(std::max(0, maxParticles)));
+    pool_.resize(poolSize());
     seed_ ^= static_cast<uint32_t>(serial() * 2654435761u);
 }
 
@@ -27,8 +31,7 @@ void ParticleEmitter::onDisable() {
 }
 
 void ParticleEmitter::play() {
-    if (pool_.size() != static_cast<std::size_t>(std::max(0, maxParticles)))
-        pool_.resize(static_cast<std::size_t>(std::max(0, maxParticles)));
+    if (pool_.size() != poolSize()) pool_.resize(poolSize());
     playing_ = true;
     elapsed_ = 0;
     carry_ = 0;
@@ -87,7 +90,10 @@ void ParticleEmitter::simulate(float dt) {
         playing_ = false;
         return;
     }
+    // Content sets the rate: never owe more than the pool holds (a huge or NaN rate would not convert).
     carry_ += rate * dt;
+    if (!(carry_ >= 0)) carry_ = 0;
+    carry_ = std::min(carry_, static_cast<float>(pool_.size()) + 1);
     const int n = static_cast<int>(carry_);
     carry_ -= static_cast<float>(n);
     emit(n);

@@ -19,6 +19,8 @@ struct Particle {
 
 class ParticleEmitter : public engine::Component {
 public:
+    static constexpr int kMaxParticles = 10000; // a pool from content never takes more than ~0.4 MB
+
     float rate = 10;                             // particles per second while playing
     float lifetime = 1;                          // seconds each particle lives
     float speed = 2;                             // initial speed, units per second
@@ -26,7 +28,7 @@ public:
     float size = 0.1f;                           // billboard size
     float gravity = 0;                           // downward acceleration, units per second squared
     engine::Color color{1.0f, 0.8f, 0.4f, 1.0f}; // start colour; fades out with age
-    int maxParticles = 100;                      // pool size
+    int maxParticles = 100;                      // pool size, at most kMaxParticles
     bool playOnAwake = true;                     // starts playing when enabled
     bool loop = true;                            // keeps emitting; otherwise stops after `duration`
     float duration = 1;                          // seconds of emission when not looping
@@ -51,6 +53,7 @@ public:
     bool opIsPlaying() { return isPlaying(); }
 
 private:
+    std::size_t poolSize() const; // maxParticles within 0..kMaxParticles
     void spawn();
     float random01();
 

@@ -1,31 +1,17 @@
 #include "platform/web/image.h"
 
+#include <algorithm>
 #include <climits>
+#include <csetjmp>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
-// stb trusts sizes written in the file when it grows its buffers (a PNG chunk length, a zlib stream
-// that inflates without end). Every allocation it makes goes through this budget, set per decode
-// from the checked picture size.
-namespace {
-thread_local std::size_t gAllocationLimit = SIZE_MAX;
-void* limitedMalloc(std::size_t n) {
-    return n > gAllocationLimit ? nullptr : std::malloc(n);
-}
-void* limitedRealloc(void* p, std::size_t n) {
-    return n > gAllocationLimit ? nullptr : std::realloc(p, n);
-}
-} // namespace
-#define STBI_MALLOC(size) limitedMalloc(size)
-#define STBI_REALLOC(p, size) limitedRealloc(p, size)
-#define STBI_FREE(p) std::free(p)
+#include <jpeglib.h>
+#include <png.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
+// Pictures from outside go through libpng and libjpeg-turbo, which are hardened and fuzzed upstream.
+// libjpeg reports damage through a callback that must not return: it jumps back into the decode.
 
 namespace web {
 
@@ -40,72 +26,137 @@ ImageFormat sniffImageFormat(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-// A Huffman table whose code counts over-subscribe a length makes this stb version read past its
-// tables. Walks the JPEG's segments (entropy-coded data included, for progressive files) and checks
-// every table the way the format requires: each length l can hold at most 2^l codes minus those used
-// by shorter ones, and a table has at most 256 symbols.
-bool jpegHuffmanTablesValid(std::span<const std::uint8_t> b) {
-    std::size_t i = 2; // after SOI
-    while (i + 4 <= b.size()) {
-        if (b[i] != 0xFF) return false;
-        const std::uint8_t marker = b[i + 1];
-        if (marker == 0xFF) { // fill byte
-            ++i;
-            continue;
-        }
-        if (marker == 0xD9) return true;                            // EOI
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
-            i += 2;
-            continue;
-        }
-        const std::size_t length = (std::size_t(b[i + 2]) << 8) | b[i + 3];
-        if (length < 2 || i + 2 + length > b.size()) return false;
-        const std::size_t end = i + 2 + length;
-        if (marker == 0xC4) { // DHT: one or more tables
-            std::size_t p = i + 4;
-            while (p < end) {
-                if (p + 17 > end) return false;
-                unsigned total = 0;
-                unsigned long code = 0;
-                for (int len = 1; len <= 16; ++len) {
-                    const unsigned count = b[p + static_cast<std::size_t>(len)];
-                    total += count;
-                    code += count;
-                    if (code > (1ul << len)) return false;
-                    code <<= 1;
-                }
-                if (total > 256 || p + 17 + total > end) return false;
-                p += 17 + total;
-            }
-        }
-        i = end;
-        if (marker == 0xDA) { // SOS: skip the entropy-coded data up to the next real marker
-            while (i + 1 < b.size() &&
-                   !(b[i] == 0xFF && b[i + 1] != 0x00 && !(b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7))) {
-                ++i;
-            }
-        }
-    }
-    return true; // truncated files are stb's to refuse
+std::string tooLarge(int w, int h, int maxSide) {
+    return "image too large: " + std::to_string(w) + "x" + std::to_string(h) + " (limit " +
+           std::to_string(maxSide) + ")";
 }
 
-// Every chunk must fit in the bytes we have: stb allocates for a chunk before reading it.
-bool pngChunksFit(std::span<const std::uint8_t> b) {
-    std::size_t i = 8; // after the signature
-    while (i + 12 <= b.size()) {
-        const std::size_t length = (std::size_t(b[i]) << 24) | (std::size_t(b[i + 1]) << 16) |
-                                   (std::size_t(b[i + 2]) << 8) | b[i + 3];
-        if (length > b.size() - i - 12) return false;
-        if (std::memcmp(&b[i + 4], "IEND", 4) == 0) return true;
-        i += 12 + length;
-    }
-    return i == b.size() || i + 12 > b.size();
+bool sidesFit(long long w, long long h, int maxSide) {
+    return w > 0 && h > 0 && w <= maxSide && h <= maxSide;
 }
 
-struct AllocationBudget {
-    explicit AllocationBudget(std::size_t limit) { gAllocationLimit = limit; }
-    ~AllocationBudget() { gAllocationLimit = SIZE_MAX; }
+// ---- PNG ----
+
+bool decodePng(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& rgba, int& width, int& height,
+               std::string& error, int maxSide) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        error = std::string("corrupt image: ") + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    if (!sidesFit(image.width, image.height, maxSide)) {
+        error = tooLarge(static_cast<int>(std::min<png_uint_32>(image.width, INT_MAX)),
+                         static_cast<int>(std::min<png_uint_32>(image.height, INT_MAX)), maxSide);
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        error = std::string("corrupt image: ") + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    // A warning (a bad CRC in an ancillary chunk, say) still gives a whole picture.
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    rgba.swap(pixels);
+    png_image_free(&image);
+    return true;
+}
+
+// ---- JPEG ----
+
+// A progressive file may carry thousands of tiny scans, each a full pass over the coefficients.
+constexpr int kMaxJpegScans = 256;
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
+
+[[noreturn]] void jpegFail(j_common_ptr cinfo) {
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    e->manager.format_message(cinfo, e->message);
+    std::longjmp(e->jump, 1);
+}
+
+void jpegQuiet(j_common_ptr, int) {} // warnings (extra bytes, a short stream) are not failures
+
+void jpegProgress(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxJpegScans) {
+        auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+        std::snprintf(e->message, sizeof e->message, "more than %d scans", kMaxJpegScans);
+        std::longjmp(e->jump, 1);
+    }
+}
+
+// Returns false with error set. The pixels go straight into the caller's rgba (memory that outlives
+// the jump); the only local changed after setjmp is volatile.
+bool decodeJpeg(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& rgba, int& width, int& height,
+                std::string& error, int maxSide) {
+    jpeg_decompress_struct cinfo;
+    JpegError jerr;
+    jpeg_progress_mgr progress;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    std::memset(&progress, 0, sizeof progress);
+    cinfo.err = jpeg_std_error(&jerr.manager);
+    jerr.manager.error_exit = jpegFail;
+    jerr.manager.emit_message = jpegQuiet;
+    jerr.message[0] = '\0';
+    volatile bool created = false;
+    if (setjmp(jerr.jump)) {
+        if (created) jpeg_destroy_decompress(&cinfo);
+        rgba.clear();
+        error = std::string("corrupt image: ") + jerr.message;
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    created = true;
+    // The library's own pools: a bound well above what the largest accepted picture needs.
+    cinfo.mem->max_memory_to_use = 256l << 20;
+    progress.progress_monitor = jpegProgress;
+    cinfo.progress = &progress;
+    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    if (!sidesFit(cinfo.image_width, cinfo.image_height, maxSide)) {
+        error = tooLarge(static_cast<int>(std::min<JDIMENSION>(cinfo.image_width, INT_MAX)),
+                         static_cast<int>(std::min<JDIMENSION>(cinfo.image_height, INT_MAX)), maxSide);
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&cinfo);
+    if (cinfo.output_components != 4 || cinfo.output_width != cinfo.image_width ||
+        cinfo.output_height != cinfo.image_height) {
+        jpeg_destroy_decompress(&cinfo);
+        error = "corrupt image: unexpected output layout";
+        return false;
+    }
+    const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) * 4;
+    rgba.assign(stride * cinfo.output_height, 0);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rgba.data() + stride * cinfo.output_scanline;
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break; // a memory source never suspends
+    }
+    const bool whole = cinfo.output_scanline == cinfo.output_height;
+    width = static_cast<int>(cinfo.output_width);
+    height = static_cast<int>(cinfo.output_height);
+    if (whole) jpeg_finish_decompress(&cinfo);
+    created = false;
+    jpeg_destroy_decompress(&cinfo);
+    if (!whole) {
+        rgba.clear();
+        error = "corrupt image: the picture data ends early";
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -119,46 +170,19 @@ bool decodeImage(std::span<const std::uint8_t> bytes, Picture& out, std::string&
         error = "image too large";
         return false;
     }
-    if (format == ImageFormat::Jpeg && !jpegHuffmanTablesValid(bytes)) {
-        error = "corrupt image: bad Huffman table";
-        return false;
-    }
-    if (format == ImageFormat::Png && !pngChunksFit(bytes)) {
-        error = "corrupt image: chunk runs past the end";
-        return false;
-    }
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int length = static_cast<int>(bytes.size());
-    int w = 0, h = 0, channels = 0;
-    if (!stbi_info_from_memory(data, length, &w, &h, &channels)) {
-        error = std::string("corrupt image: ") + stbi_failure_reason();
-        return false;
-    }
-    if (w <= 0 || h <= 0 || w > maxSide || h > maxSide) {
-        error = "image too large: " + std::to_string(w) + "x" + std::to_string(h) + " (limit " +
-                std::to_string(maxSide) + ")";
-        return false;
-    }
-    // Room for 16-bit samples, row filters and buffer doubling, plus the compressed data itself.
-    const std::size_t pixelsBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 8;
-    AllocationBudget budget(2 * (pixelsBytes + static_cast<std::size_t>(h)) + 2 * bytes.size() + (1u << 20));
-    int dw = 0, dh = 0;
-    stbi_uc* pixels = stbi_load_from_memory(data, length, &dw, &dh, &channels, 4);
-    if (!pixels) {
-        error = std::string("corrupt image: ") + stbi_failure_reason();
-        return false;
-    }
-    // The header was checked, but trust only what the decoder actually produced.
-    if (dw != w || dh != h) {
-        stbi_image_free(pixels);
+    std::vector<std::uint8_t> rgba;
+    int w = 0, h = 0;
+    const bool ok = format == ImageFormat::Png ? decodePng(bytes, rgba, w, h, error, maxSide)
+                                               : decodeJpeg(bytes, rgba, w, h, error, maxSide);
+    if (!ok) return false;
+    // Trust only what the decoder actually produced.
+    if (rgba.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4) {
         error = "corrupt image: size changed while decoding";
         return false;
     }
-    const std::size_t size = static_cast<std::size_t>(dw) * static_cast<std::size_t>(dh) * 4;
-    out.width = dw;
-    out.height = dh;
-    out.rgba.assign(pixels, pixels + size);
-    stbi_image_free(pixels);
+    out.width = w;
+    out.height = h;
+    out.rgba = std::move(rgba);
     error.clear();
     return true;
 }

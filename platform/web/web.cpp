@@ -1,6 +1,9 @@
 #include "platform/web/web.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,10 +80,66 @@ struct Transfer {
     CURL* easy = nullptr;
     std::size_t limit = 0;
     bool tooLarge = false;
+    bool localAllowed = false;   // the first connection may be local (an address from settings)
+    bool allowLocal = false;     // Settings::allowLocalAddresses
+    std::string refusedAddress;  // the local address a connection was refused for
     double timeout = 0;
     std::string body;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
+
+bool isLocalV4(uint32_t a) { // host order
+    const auto in = [a](uint32_t net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); };
+    return in(0x00000000, 8) || in(0x0A000000, 8) || in(0x64400000, 10) || in(0x7F000000, 8) ||
+           in(0xA9FE0000, 16) || in(0xAC100000, 12) || in(0xC0A80000, 16) || in(0xC0000000, 24) ||
+           in(0xE0000000, 4) || in(0xF0000000, 4);
+}
+
+bool isLocalV6(const unsigned char* b) {
+    static constexpr unsigned char kZero[16] = {};
+    if (std::equal(b, b + 15, kZero) && (b[15] == 0 || b[15] == 1)) return true; // :: and ::1
+    static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (std::equal(b, b + 12, kMapped))
+        return isLocalV4((uint32_t(b[12]) << 24) | (uint32_t(b[13]) << 16) | (uint32_t(b[14]) << 8) | b[15]);
+    return (b[0] & 0xFE) == 0xFC ||                 // fc00::/7 unique local
+           (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) || // fe80::/10 link-local
+           (b[0] == 0xFE && (b[1] & 0xC0) == 0xC0) || // fec0::/10 old site-local
+           b[0] == 0xFF;                              // multicast
+}
+
+bool isLocalSocketAddress(const sockaddr* a, std::string& text) {
+    char buffer[INET6_ADDRSTRLEN] = {};
+    if (a->sa_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(a);
+        inet_ntop(AF_INET, &v4->sin_addr, buffer, sizeof buffer);
+        text = buffer;
+        return isLocalV4(ntohl(v4->sin_addr.s_addr));
+    }
+    if (a->sa_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(a);
+        inet_ntop(AF_INET6, &v6->sin6_addr, buffer, sizeof buffer);
+        text = buffer;
+        return isLocalV6(v6->sin6_addr.s6_addr);
+    }
+    text = "an address of another family";
+    return true;
+}
+
+// Every connection curl makes, redirects included, comes through here with the resolved address, so
+// a name that resolves to this machine is caught as well as a literal one.
+curl_socket_t openSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string text;
+    if (purpose == CURLSOCKTYPE_IPCXN && !t->allowLocal && isLocalSocketAddress(&address->addr, text)) {
+        long redirects = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_REDIRECT_COUNT, &redirects);
+        if (!t->localAllowed || redirects > 0) {
+            t->refusedAddress = text;
+            return CURL_SOCKET_BAD;
+        }
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
 
 std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -188,6 +247,8 @@ std::shared_ptr<Request> Client::get(std::string url, Origin origin) {
     t->easy = easy;
     t->limit = settings_.maxResponseBytes;
     t->timeout = settings_.timeoutSeconds;
+    t->localAllowed = origin == Origin::Settings;
+    t->allowLocal = settings_.allowLocalAddresses;
     const long timeoutMs = std::max(1L, static_cast<long>(settings_.timeoutSeconds * 1000.0));
     const std::string protocols = curlProtocols(settings_);
     curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
@@ -206,6 +267,8 @@ std::shared_ptr<Request> Client::get(std::string url, Origin origin) {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, t.get());
     if (curl_multi_add_handle(impl_->multi, easy) != CURLM_OK) {
         curl_easy_cleanup(easy);
         complete(*r, Result::ConnectionError, "could not start the request");
@@ -298,6 +361,11 @@ void Client::poll() {
                          std::move(t.body));
             } else if (code == CURLE_OK) {
                 complete(*t.request, Result::Success, {}, status, std::move(t.body));
+            } else if (!t.refusedAddress.empty()) {
+                complete(*t.request, Result::ConnectionError,
+                         "address not allowed: " + t.refusedAddress +
+                             " is on this machine or the local network",
+                         status);
             } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
                 complete(*t.request, Result::ConnectionError, tooLargeText(t.limit), status);
             } else if (code == CURLE_OPERATION_TIMEDOUT) {
@@ -325,6 +393,15 @@ void Client::poll() {
 
 std::size_t Client::inFlight() const {
     return impl_->transfers.size() + impl_->images.size();
+}
+
+bool isLocalAddress(std::string_view ip) {
+    const std::string text(ip);
+    in_addr v4{};
+    in6_addr v6{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return isLocalV4(ntohl(v4.s_addr));
+    if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) return isLocalV6(v6.s6_addr);
+    return false;
 }
 
 std::string escapeQueryValue(std::string_view value) {

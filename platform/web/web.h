@@ -46,6 +46,10 @@ struct Settings {
     std::vector<std::string> allowedSchemes{"http", "https"}; // lower case; "file" only for Origin::Settings
     std::filesystem::path contentRoot;       // the bundled content folder file: addresses must stay in
     int maxImageSide = kDefaultMaxImageSide; // larger pictures are refused before decoding
+    // Downloaded addresses, and any redirect, may connect to this machine or the local network
+    // (loopback, private, link-local). Off: a link in a feed must not reach the driver port or a
+    // router's page. Tests turn it on for their own loopback server.
+    bool allowLocalAddresses = false;
 };
 
 class Client;
@@ -136,6 +140,11 @@ std::string escapeQueryValue(std::string_view value);
 // base + "?k=v&k2=v2" (or "&..." when base already has a query), values escaped, keys as given.
 std::string withQuery(std::string_view base,
                       std::initializer_list<std::pair<std::string_view, std::string_view>> params);
+// A numeric IPv4 or IPv6 address on this machine or the local network: loopback, unspecified, private,
+// shared (100.64/10), link-local, unique-local, multicast and broadcast, v4-mapped forms included.
+// False for public addresses and for text that is not a numeric address.
+bool isLocalAddress(std::string_view ip);
+
 // The scheme of an address in lower case ("https"), or empty when it has none or a malformed one.
 std::string schemeOf(std::string_view url);
 

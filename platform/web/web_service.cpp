@@ -59,6 +59,12 @@ Settings settingsFromJson(const engine::json::Value* section, const std::filesys
             problems.push_back("settings: web.maxImageSide must be a whole number in [1, 16384]" + where(*v));
         }
     }
+    if (const auto* v = section->find("allowLocalAddresses")) {
+        if (v->isBool())
+            s.allowLocalAddresses = v->asBool();
+        else
+            problems.push_back("settings: web.allowLocalAddresses must be true or false" + where(*v));
+    }
     if (const auto* v = section->find("allowedSchemes")) {
         if (!v->isArray()) {
             problems.push_back("settings: web.allowedSchemes must be a list of schemes" + where(*v));

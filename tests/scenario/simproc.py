@@ -46,6 +46,10 @@ class SimProcess:
         assert answer.get("id") == request["id"], (request, answer)
         return answer
 
+    def hello(self):
+        """The simulator's standard input needs no token; the client's port does (PortClient)."""
+        return self.ok("hello")
+
     def ok(self, cmd, **args):
         answer = self.ask(cmd, **args)
         if answer.get("ok") is not True:
@@ -76,3 +80,69 @@ class SimProcess:
             if not stream.closed:
                 stream.close()
         self.tmp.cleanup()
+
+
+def free_port():
+    """A loopback port nobody listens on right now (the kernel's pick), for a program told to bind it."""
+    import socket
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class PortClient:
+    """A driver client on the desktop client's loopback port. The run's token goes in the first hello
+    (hello() sends it); ask/ok/get behave as SimProcess's."""
+
+    def __init__(self, port, token, answer_timeout):
+        import socket
+        import time
+        self.answer_timeout = answer_timeout
+        self.token = token
+        deadline = time.monotonic() + answer_timeout
+        while True:
+            try:
+                self.sock = socket.create_connection(("127.0.0.1", port), timeout=answer_timeout)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+        self.buffer = b""
+        self.next_id = 1
+
+    def send(self, text):
+        self.sock.sendall(text.encode() if isinstance(text, str) else text)
+
+    def read_line(self):
+        """The next answer, or None once the other side closed the connection."""
+        while b"\n" not in self.buffer:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                return None
+            self.buffer += chunk
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        return json.loads(line)
+
+    def ask(self, cmd, **args):
+        request = {"id": self.next_id, "cmd": cmd, **args}
+        self.next_id += 1
+        self.send(json.dumps(request) + "\n")
+        answer = self.read_line()
+        assert answer is not None and answer.get("id") == request["id"], (request, answer)
+        return answer
+
+    def ok(self, cmd, **args):
+        answer = self.ask(cmd, **args)
+        if answer.get("ok") is not True:
+            raise AssertionError("%s %s failed: %s" % (cmd, args, answer))
+        return answer
+
+    def hello(self):
+        return self.ok("hello", token=self.token)
+
+    def get(self, target, component, field):
+        return self.ok("get", target=target, component=component, field=field)["value"]
+
+    def close(self):
+        self.sock.close()

@@ -49,6 +49,11 @@ LEVELS = {
                   "isBombPlant": False, "isRescueHostagesFromFire": False,
                   "isGiveInitialGun": False, "initialtGunId": 1},
         "start_slot": 1, "kills": ["Body"] * 8},
+    5: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 6, "totaltask": 1, "totalScenerio": 1,
+                  "isHeadShotKill": False, "isSpecialGunKill": False, "isKillWithGrenade": False,
+                  "isBombPlant": False, "isRescueHostagesFromFire": False,
+                  "isGiveInitialGun": False, "initialtGunId": 1},
+        "start_slot": 1, "kills": ["Body"] * 6},
     # A hostage rescue: its activation trigger starts the fire instead of waking the level, and the
     # mission ends through the rescue, not the tally.
     6: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 4, "totaltask": 2, "totalScenerio": 1,
@@ -56,8 +61,24 @@ LEVELS = {
                   "isBombPlant": False, "isRescueHostagesFromFire": True, "saveHostagesCount": 3,
                   "isGiveInitialGun": False, "initialtGunId": 1},
         "start_slot": 1, "kills": ["Body"] * 4, "hostages": True},
+    7: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 3, "totaltask": 1, "totalScenerio": 1,
+                  "isHeadShotKill": False, "isSpecialGunKill": False, "isKillWithGrenade": False,
+                  "isBombPlant": False, "isRescueHostagesFromFire": False,
+                  "isGiveInitialGun": True, "initialGunName": "AK47", "initialtGunId": 3},
+        "start_slot": 3, "kills": ["Body"] * 3},
+    # The terrorists' compound: its one counted kill is their commander, a guard; nobody patrols there
+    # but a terrorist, so the patrol checks skip it.
+    8: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 1, "totaltask": 1, "totalScenerio": 1,
+                  "isHeadShotKill": False, "isSpecialGunKill": False, "isKillWithGrenade": False,
+                  "isBombPlant": False, "isRescueHostagesFromFire": False,
+                  "isGiveInitialGun": True, "initialGunName": "AK47", "initialtGunId": 3},
+        "start_slot": 3, "kills": ["Body"], "patrols": False},
 }
 TALLY_LEVELS = [n for n in sorted(LEVELS) if not LEVELS[n].get("hostages")]
+
+
+def patrol_levels():
+    return sorted(n for n, case in LEVELS.items() if case.get("patrols", True))
 
 
 def strip_comments(text):
@@ -224,8 +245,8 @@ class ContentTest(unittest.TestCase):
                 self.sims.remove(sim)
 
                 again = self.start(n, data)
-                # A patrolling soldier walks on the restored mesh.
-                name = next(s[0] for s in authored_soldiers(n) if s[2] == "WALKER")
+                # A patrolling soldier (on the compound, the patrolling terrorist) walks on the restored mesh.
+                name = next((s[0] for s in authored_soldiers(n) if s[2] == "WALKER"), "Soldier")
                 path = "%s/%s" % (self.level_path(n), name)
                 before = again.position(path)
                 furthest = 0
@@ -239,7 +260,7 @@ class ContentTest(unittest.TestCase):
     # ---- the player's way in and the soldiers' routes ----
 
     def test_start_point_soldiers_routes_and_the_activation_trigger(self):
-        for n in sorted(LEVELS):
+        for n in patrol_levels():
             with self.subTest(level=n):
                 sim = self.start(n)
                 level = self.level_path(n)

@@ -61,6 +61,8 @@ class DriverTest(unittest.TestCase):
         self.assertTrue(hello["build"])
         sim.send('{"id": "text id", "cmd": "hello"}\n')
         self.assertEqual(sim.read_line()["id"], "text id")
+        # Clients send the desktop port's token to either app; the simulator's own input needs none.
+        self.assertEqual(sim.ok("hello", token="any-token")["protocol"], 1)
         self.assertEqual(sim.finish()[0], 0)
 
     def test_status_of_a_fresh_simulator(self):
@@ -219,6 +221,8 @@ class DriverTest(unittest.TestCase):
             (["stray"], 2, "unexpected argument"),
             (["--script", "/nonexistent/requests.jsonl"], 2, "cannot read --script"),
             (["--autoplay", "--script", "/dev/null"], 2, "cannot be combined"),
+            (["--soak", "0"], 2, "--soak needs a number of missions"),
+            (["--soak", "2", "--autoplay"], 2, "cannot be combined"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):
@@ -226,6 +230,28 @@ class DriverTest(unittest.TestCase):
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(message, result.stderr.decode())
                 self.assertEqual(result.stdout, b"")
+
+    def test_soak_prints_each_missions_costs_and_a_summary(self):
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        result = run_once(["--fresh", "--quiet", "--data-dir", tmp.name, "--soak", "3", "--levels", "1-2"],
+                          timeout=600)
+        lines = [json.loads(l) for l in result.stdout.decode().splitlines()]
+        self.assertEqual(len(lines), 4, result.stderr.decode()[-2000:])
+        self.assertEqual([l["level"] for l in lines[:3]], [1, 2, 1])
+        for n, line in enumerate(lines[:3], 1):
+            self.assertEqual(line["mission"], n)
+            self.assertEqual(sorted(line), ["level", "liveObjects", "mission", "outcome", "rssKiB", "seconds",
+                                            "wallSeconds"])
+            self.assertGreater(line["rssKiB"], 0)
+            self.assertGreater(line["liveObjects"], 0)
+            self.assertGreater(line["seconds"], 0)
+        summary = lines[3]
+        self.assertEqual(summary["missions"], 3)
+        self.assertIs(summary["memoryGrowing"], False)
+        failed = sum(1 for l in lines[:3] if l["outcome"] != "complete")
+        self.assertEqual(summary["failed"], failed)
+        self.assertEqual(result.returncode, 0, "a lost mission does not fail the soak; " + result.stderr.decode()[-2000:])
 
     def test_run_game_without_a_display_lets_the_bot_play_levels_1_to_4(self):
         build_dir = pathlib.Path(SIM).resolve().parents[2]
@@ -237,7 +263,8 @@ class DriverTest(unittest.TestCase):
         lines = [json.loads(l) for l in result.stdout.decode().splitlines() if l.startswith("{")]
         self.assertEqual([l["level"] for l in lines], [1, 2, 3, 4], result.stderr.decode()[-2000:])
         for line in lines:
-            self.assertEqual(sorted(line), ["dollars", "headShots", "kills", "level", "outcome", "reward", "seconds"])
+            self.assertEqual(sorted(line), ["dollars", "headShots", "kills", "level", "outcome", "reward", "seconds",
+                                            "startDollars"])
             self.assertIn(line["outcome"], ("complete", "failed"))
         # The run's status says whether every mission was completed.
         self.assertEqual(result.returncode, 0 if all(l["outcome"] == "complete" for l in lines) else 1,

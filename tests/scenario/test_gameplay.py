@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Missions of the real campaign played through the simulator as an outside program: the autoplay bot
 winning and being paid, the player killed, a failed condition, pausing through the HUD, the bot playing
-levels 1 to 4 and saving the hostages of level 6. Every wait is bounded in game time. Standard library only.
+levels 1 to 4 through the menus and saving the hostages of level 6. Every wait is bounded in game time.
+Standard library only.
 
     python3 tests/scenario/test_gameplay.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
 """
@@ -22,6 +23,7 @@ SIM = None  # set from --sim
 ANSWER_TIMEOUT = 120  # seconds of real time before a missing answer fails the test instead of hanging it
 FRAME = 1 / 60
 MISSION_SECONDS = 300  # of game time
+START_CASH = 300  # the main menu's one-time gift
 
 
 class Sim(SimProcess):
@@ -185,6 +187,22 @@ class Gameplay(unittest.TestCase):
         frames = self.sim.ok("advance", seconds=1)["frames"]
         self.assertAlmostEqual(self.time() - resumed_at, frames * FRAME, places=6)
 
+    def test_the_bot_fights_through_every_kind_of_terrorist_and_completes_the_compound(self):
+        self.open_level(8)
+        level = {"path": "Levels/Level8"}
+        terrorists = self.sim.ok("find", target={"component": "TerroristController"})["objects"]
+        kinds = {self.sim.get({"path": t["path"]}, "TerroristController", "TypeOfEnemies") for t in terrorists}
+        self.assertEqual(kinds, {"Chief", "Commandor", "Soldier", "Ranger", "Roof", "rocketLauncher", "Tactical",
+                                 "CustomCover", "TacticalExpert"})
+        self.sim.ok("autoplay", on=True)
+        self.wait_for(MISSION_SECONDS, target=self.ui_object("missionCompleteParent"), active=True)
+        self.sim.ok("autoplay", on=False)
+        self.assertEqual(self.sim.ok("find", target={"component": "TerroristController"})["objects"], [],
+                         "every terrorist fell before the commander")
+        self.assertEqual(self.sim.get(level, "LevelController", "killedEnemies"), 1,
+                         "only the commander counts toward the kill task")
+        self.assertFalse(self.sim.get(GC, "GameController", "isGameover"))
+
     def test_the_bot_saves_the_hostages_of_level_6_by_shooting_the_pipe(self):
         self.open_level(6)
         level = {"path": "Levels/Level6"}
@@ -199,24 +217,39 @@ class Gameplay(unittest.TestCase):
         self.assertEqual(self.sim.ok("prefs", op="get", key="LevelsCleared", type="int")["value"], 6)
         self.assertEqual(self.sim.ok("prefs", op="get", key="Dollars", type="int")["value"], 0)
 
-    def test_the_bot_completes_levels_1_to_4_from_a_fresh_store(self):
+    def test_the_bot_plays_levels_1_to_4_through_the_menus_from_a_fresh_store(self):
         with tempfile.TemporaryDirectory() as data:
-            result = subprocess.run([SIM, "--fresh", "--quiet", "--data-dir", data, "--content", str(CONTENT),
+            result = subprocess.run([SIM, "--quiet", "--data-dir", data, "--content", str(CONTENT),
                                      "--autoplay", "--levels", "1-4"], capture_output=True, timeout=600)
-        lines = [json.loads(l) for l in result.stdout.decode().splitlines()]
-        failures = result.stderr.decode()[-3000:]
-        self.assertEqual([l["level"] for l in lines], [1, 2, 3, 4], failures)
-        dollars = 0
-        for line in lines:
-            with self.subTest(level=line["level"]):
-                self.assertEqual(line["outcome"], "complete", failures)
-                self.assertLess(line["seconds"], MISSION_SECONDS)
-                self.assertGreater(line["kills"], 0)
-                bonus = line["reward"] - line["kills"] * 50 - line["headShots"] * 25
-                self.assertTrue(0 <= bonus <= 50, line)  # half the health left, 0..100
-                dollars += line["reward"]
-                self.assertEqual(line["dollars"], dollars)  # the tally's pay adds up in the store
-        self.assertEqual(result.returncode, 0, failures)
+            lines = [json.loads(l) for l in result.stdout.decode().splitlines()]
+            failures = result.stderr.decode()[-3000:]
+            self.assertEqual([l["level"] for l in lines], [1, 2, 3, 4], failures)
+            balance = START_CASH  # the welcome's gift, taken before the first mission
+            for line in lines:
+                with self.subTest(level=line["level"]):
+                    self.assertEqual(line["outcome"], "complete", failures)
+                    self.assertLess(line["seconds"], MISSION_SECONDS)
+                    self.assertGreater(line["kills"], 0)
+                    bonus = line["reward"] - line["kills"] * 50 - line["headShots"] * 25
+                    self.assertTrue(0 <= bonus <= 50, line)  # half the health left, 0..100
+                    # Between missions the menu only takes money; the tally's pay adds up in the store.
+                    self.assertLessEqual(line["startDollars"], balance, line)
+                    self.assertEqual(line["dollars"], line["startDollars"] + line["reward"], line)
+                    balance = line["dollars"]
+            self.assertEqual(result.returncode, 0, failures)
+            spent = START_CASH + sum(l["reward"] for l in lines) - lines[-1]["dollars"]
+            self.assertGreater(spent, 0, "the bot bought something with its Dollars")
+            # What the run left in the store, read back by a second game on the same data.
+            stored = SimProcess([SIM, "--quiet", "--data-dir", data, "--content", str(CONTENT)], ANSWER_TIMEOUT)
+            try:
+                def stored_int(key):
+                    return stored.ok("prefs", op="get", key=key, type="int")["value"]
+                self.assertEqual(stored_int("LevelsCleared"), 4)
+                self.assertEqual(stored_int("StartCashAwarded"), 1)
+                self.assertEqual(stored_int("Dollars"), lines[-1]["dollars"])
+                self.assertGreaterEqual(stored_int("medical"), 1, "what it bought is in stock")
+            finally:
+                stored.close()
 
 
 def main():

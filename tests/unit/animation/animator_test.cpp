@@ -1,10 +1,13 @@
 #include "platform/animation/animator.h"
+#include "platform/animation/state_pose.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/transform.h"
 
 namespace {
 
@@ -268,3 +271,29 @@ TEST(AnimatorController, ContentErrorsNameFileAndLine) {
 }
 
 } // namespace
+
+TEST_F(AnimatorTest, StatePoseHoldsItsPoseInTheNamedStatesAndReturnsToRest) {
+    auto& figure = scene.createObject("Figure", &animator->object());
+    figure.transform().setLocalPosition({0, 0.5f, 0});
+    auto& pose = figure.addComponent<anim::StatePose>();
+    anim::StatePose::Pose crouch;
+    crouch.states = {"Crouch"};
+    crouch.scale = {1, 0.5f, 1};
+    crouch.position = {0, -0.25f, 0};
+    pose.poses = {crouch};
+    pose.speed = 20;
+    engine.frame(kDt);
+    EXPECT_EQ(figure.transform().localScale(), engine::Vec3(1));
+    animator->setBool("isCrouch", true);
+    for (int i = 0; i < 60; ++i)
+        engine.frame(kDt);
+    EXPECT_NEAR(figure.transform().localScale().y, 0.5f, 1e-3f);
+    EXPECT_NEAR(figure.transform().localPosition().y, 0.25f, 1e-3f) << "the offset adds to the rest position";
+    animator->setBool("isCrouch", false);
+    engine.frame(kDt);
+    EXPECT_GT(figure.transform().localScale().y, 0.5f) << "it blends back, not snaps";
+    for (int i = 0; i < 60; ++i)
+        engine.frame(kDt);
+    EXPECT_NEAR(figure.transform().localScale().y, 1.0f, 1e-3f);
+    EXPECT_NEAR(figure.transform().localPosition().y, 0.5f, 1e-3f);
+}

@@ -20,6 +20,7 @@
 #include "core/level_controller.h"
 #include "core/moble_input_controller.h"
 #include "core/register_types.h"
+#include "enemies/enemy_base.h"
 #include "enemies/ship_enemy.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
@@ -144,6 +145,26 @@ TEST_F(BotFixture, StartsTheMissionAndWinsTheYardWalkingRoundTheWall) {
     engine.frame(kFrame);
     EXPECT_FALSE(ui::EventSystem::of(engine).isAnyPointerOverUI());
     EXPECT_EQ(gc.input->walker->axes(), engine::Vec2(0, 0));
+}
+
+TEST_F(BotFixture, FightsScriptedGunmenAndShootsTheHeadThatShowsOverCover) {
+    open(4);
+    auto gunman = [&](const char* name) {
+        engine::SceneObject* o = engine.findByPath(std::string("Levels/Level4/") + name);
+        EXPECT_NE(o, nullptr) << name;
+        return engine::Ref<EnemyBase>(o ? o->getComponent<EnemyBase>() : nullptr);
+    };
+    const engine::Ref<EnemyBase> standing = gunman("Standing"), hider = gunman("Hider");
+    ASSERT_TRUE(standing && hider);
+    bot::Bot bot(engine);
+    bot.setEnabled(true);
+    GameController& gc = *GameController::instance;
+    const int frames = playOut();
+    ASSERT_TRUE(gc.missionCompleted()) << "after " << frames << " frames; last: " << bot.lastAction();
+    EXPECT_TRUE(standing->isDead);
+    EXPECT_TRUE(hider->isDead) << "the gunmen in sight come before the soldier out of sight";
+    // Behind the wall only the hider's head shows: that is where the bot's shots went.
+    EXPECT_GE(gc.headShots, 1);
 }
 
 TEST_F(BotFixture, SwitchesToTheRequiredGunAndAimsForTheHead) {

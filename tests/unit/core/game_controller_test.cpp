@@ -3,6 +3,7 @@
 
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_locator.h"
 #include "enemies/terrorist_controller.h"
 #include "missions/hostage_level_controller.h"
 #include "platform/audio/audio_source.h"
@@ -10,6 +11,8 @@
 #include "platform/audio/clip.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/input/raw_input.h"
+#include "platform/render/camera.h"
+#include "platform/ui/rect.h"
 
 using namespace gametest;
 
@@ -463,4 +466,38 @@ TEST_F(GameControllerTest, CountedKillPlaysOneOfTheDeathClipsAtFullVolume) {
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].clip, "test_death");
     EXPECT_EQ(played[0].volume, 1.0f);
+}
+
+TEST_F(GameControllerTest, AHeadShotKillOfATerroristLogsGotItTwiceAndCountsNoKillTask) {
+    build(1);
+    auto& t = scene.createObject("Terrorist").addComponent<TerroristController>();
+    frames(61); // its set-up
+    const uint64_t seq = engine.log().since(0).empty() ? 0 : engine.log().since(0).back().seq;
+    t.damageHit(100, engine::Vec3(0, 0, 1), engine::Vec3(0), nullptr, true, false, true);
+    int gotIt = 0;
+    for (const auto& line : engine.log().since(seq))
+        gotIt += line.level == engine::LogLevel::Error && line.text == "Got it" ? 1 : 0;
+    EXPECT_EQ(gotIt, 2) << "once by the terrorist, once by the head-shot count";
+    EXPECT_EQ(gc->headShots, 1);
+    EXPECT_EQ(level->killedEnemies, 0) << "terrorist deaths count toward no kill task";
+    EXPECT_TRUE(t.dead);
+}
+
+TEST_F(GameControllerTest, TerroristHealthBarsShowOnlyWhileTheHudIsUp) {
+    build(1);
+    auto& camera = scene.createObject("Camera").addComponent<render::Camera>();
+    auto& terrorist = scene.createObject("Terrorist");
+    auto& locator = terrorist.addComponent<EnemyLocator>();
+    auto& bar = scene.createObject("EnemyHealthBar");
+    bar.addComponent<ui::Rect>();
+    locator.HP = &bar;
+    locator.View = &camera;
+    frames(1);
+    EXPECT_FALSE(bar.activeSelf()) << "the briefing shows: no bar over it";
+    hud->hudParent->setActive(true);
+    frames(1);
+    EXPECT_TRUE(bar.activeSelf());
+    hud->hudParent->setActive(false); // paused or an outcome screen
+    frames(1);
+    EXPECT_FALSE(bar.activeSelf());
 }

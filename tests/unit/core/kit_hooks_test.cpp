@@ -4,6 +4,8 @@
 #include "core/game_kit_hooks.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
+#include "enemies/enemy_controller.h"
+#include "enemies/terrorist_controller.h"
 #include "enemies/zone_damage_manager.h"
 #include "platform/render/overlays.h"
 #include "platform/kit/hooks.h"
@@ -180,6 +182,32 @@ TEST_F(KitHooks, ExplosionsFlashOrHurtByTheArmedKind) {
     }
     EXPECT_EQ(scripted.calls, (std::vector<std::string>{"flash", "grenade"}));
     EXPECT_EQ(relay.calls, (std::vector<std::string>{"60 explosion", "60 explosion"}));
+}
+
+TEST_F(KitHooks, TheOlderScriptedEnemyTakesShotsGrenadesAndFlashesToo) {
+    build(1);
+    auto& enemy = scene.createObject("Older");
+    auto& older = enemy.addComponent<EnemyController>();
+    older.HP = 1000;
+    auto& rig = scene.createObject("Rig", &enemy);
+    auto& bodyZone = scene.createObject("Body", &rig);
+    bodyZone.setTag("EnemyBody");
+    auto& collider = bodyZone.addComponent<physics::BoxCollider>();
+    frames(1);
+    kit::WeaponHit h;
+    h.weapon = holder->weapon(1);
+    h.collider = &collider;
+    h.damage = 30;
+    kit::hooks(engine).weaponHit(h);
+    EXPECT_EQ(older.HP, 970);
+    kit::Explosion blast;
+    blast.centre = enemy.transform().position() + engine::Vec3(5, 0, 0);
+    Globals::isFlashSelected = false;
+    kit::hooks(engine).explosionHit(blast, collider);
+    EXPECT_EQ(older.HP, 970 - 120);
+    Globals::isFlashSelected = true;
+    kit::hooks(engine).explosionHit(blast, collider);
+    EXPECT_TRUE(older.isFlashed);
 }
 
 TEST_F(KitHooks, KnifeStopFireFallsAndLookSensitivity) {

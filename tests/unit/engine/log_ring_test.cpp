@@ -113,6 +113,15 @@ TEST(Log, StderrEchoPrefixesErrorsOnly) {
     EXPECT_EQ(log.since(1)[0].text, "broken");
 }
 
+TEST(Log, QuietKeepsErrorsOnTheTerminal) {
+    Log log(8);
+    log.setEcho(false, true); // what --quiet does
+    testing::internal::CaptureStderr();
+    log.info("loaded");
+    log.error("cannot open the content folder");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot open the content folder\n");
+}
+
 TEST(Log, FileAppendsEachLineAsItIsLogged) {
     const auto path =
         std::filesystem::temp_directory_path() / ("sp_log_" + std::to_string(::getpid()) + ".txt");

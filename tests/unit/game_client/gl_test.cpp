@@ -4,11 +4,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
 #include "apps/game/font.h"
 #include "apps/game/renderer.h"
+#include "apps/game/screen_blur.h"
 #include "apps/game/shaders.h"
 #include "platform/content/sprites.h"
 #include "platform/ui/graphic.h"
@@ -186,6 +188,46 @@ TEST_P(ClientRender, ImagesShowTheirSpriteTintedByTheirColour) {
     EXPECT_EQ(r[2], 255);
     const uint8_t* outside = at(10, 45);
     EXPECT_EQ(outside[2], 255) << "outside the image";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(ClientRender, TheBlurShowsTheCapturedFrameSoftenedInItsPanelOnly) {
+    const bool es = GetParam();
+    GlContext gl(es, 64, 32);
+    if (!gl.skip.empty()) GTEST_SKIP() << gl.skip;
+    std::string error;
+    ScreenBlur blur;
+    ASSERT_TRUE(blur.init(es, error)) << error;
+    const Size size{64, 32};
+    // A hard edge: red on the left half, blue on the right.
+    glViewport(0, 0, 64, 32);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 32, 32);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(32, 0, 32, 32);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    EXPECT_FALSE(blur.hasCapture());
+    blur.capture(size);
+    ASSERT_TRUE(blur.hasCapture());
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    blur.draw({{0, 0}, {64, 24}}, size); // the panel leaves the top rows alone
+    uint8_t px[4];
+    auto at = [&](int x, int y) {
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return std::array<int, 3>{px[0], px[1], px[2]};
+    };
+    auto edge = at(32, 12);
+    EXPECT_GT(edge[0], 40) << "the edge is a mix of both sides";
+    EXPECT_GT(edge[2], 40);
+    auto farLeft = at(2, 12);
+    EXPECT_GT(farLeft[0], 200);
+    EXPECT_LT(farLeft[2], 30);
+    auto above = at(32, 28);
+    EXPECT_EQ(above[1], 255) << "outside the panel: what was drawn since";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -6,6 +6,8 @@
 #include "apps/game/input_map.h"
 #include "hud_fixture.h"
 #include "platform/input/raw_input.h"
+#include "platform/prefs/store.h"
+#include "ui/player_options.h"
 #include "platform/touch/joystick.h"
 #include "platform/touch/touch_input.h"
 
@@ -380,6 +382,70 @@ TEST_F(InputMapTest, OffPlayTheGamepadMovesAFocusPressesWithAAndBacksWithB) {
     fire->object().setActive(true); // back in play: A runs again and the focus goes
     frame();
     EXPECT_EQ(mapper.focus(), nullptr);
+}
+
+TEST_F(InputMapTest, BoundKeysAndARebindThroughTheOptionsScreen) {
+    prefs::Store& store = engine.setService(prefs::Store::openInMemory());
+    Counts& reload = track(button("ReloadBtn", {0, 200}));
+    auto tapKey = [&](Key k) {
+        send(key(k, true));
+        send(key(k, false));
+        frame();
+        frame();
+    };
+    mapper.bindKey("reload", "t");
+    tapKey(Key::R);
+    EXPECT_EQ(reload.clicks, 0) << "the old key does nothing now";
+    tapKey(Key::T);
+    EXPECT_EQ(reload.clicks, 1);
+
+    store.setString(options::kAwaitingKey, "reload"); // what the options screen's rebind button does
+    tapKey(Key::Y);
+    EXPECT_EQ(reload.clicks, 1) << "the key taken for a binding does nothing else";
+    EXPECT_FALSE(store.hasKey(options::kAwaitingKey));
+    EXPECT_EQ(PlayerOptions::load(store).keyFor("reload"), "y");
+    EXPECT_GE(options::revision(store), 1) << "the client re-reads the options";
+    store.setString(options::kAwaitingKey, "reload");
+    tapKey(Key::Escape);
+    EXPECT_EQ(PlayerOptions::load(store).keyFor("reload"), "y") << "Esc keeps the binding";
+
+    // The gamepad's buttons, the same way.
+    auto tapPad = [&](PadButton b) {
+        Event down, up;
+        down.type = EventType::PadButtonDown;
+        up.type = EventType::PadButtonUp;
+        down.padButton = up.padButton = b;
+        send(down);
+        send(up);
+        frame();
+        frame();
+    };
+    const int before = reload.clicks;
+    mapper.bindPad("reload", "rb");
+    tapPad(PadButton::X);
+    EXPECT_EQ(reload.clicks, before) << "X reloaded only by default";
+    tapPad(PadButton::RightShoulder);
+    EXPECT_EQ(reload.clicks, before + 1);
+    store.setString(options::kAwaitingKey, "reload");
+    tapPad(PadButton::Y);
+    EXPECT_EQ(PlayerOptions::load(store).padFor("reload"), "y");
+    EXPECT_EQ(PlayerOptions::load(store).padFor("switchWeapon"), "x") << "the two swap";
+    EXPECT_EQ(reload.clicks, before + 1) << "the button taken for a binding does nothing else";
+}
+
+TEST_F(InputMapTest, TheGamesOwnKeysNeverSeeTheKeysTheDesktopLayoutPlaysWith) {
+    input::RawInput& raw = input::RawInput::of(engine);
+    for (Key k : {Key::A, Key::W, Key::LeftShift, Key::R}) {
+        send(key(k, true));
+        frame();
+        EXPECT_FALSE(raw.getKey(k)) << "A is the game's alert-everybody key, W moves";
+        send(key(k, false));
+        frame();
+    }
+    mapper.setLayout(Layout::Touch);
+    send(key(Key::A, true));
+    frame();
+    EXPECT_TRUE(raw.getKey(Key::A)) << "the touch layout leaves keys to the game";
 }
 
 TEST_F(InputMapTest, KeysReachRawInputAndF3TogglesTheOverlay) {

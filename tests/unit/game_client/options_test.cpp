@@ -15,7 +15,7 @@ std::optional<Options> parse(std::vector<std::string_view> args, std::string& er
 TEST(ClientOptions, SharedAndClientFlagsAreRead) {
     std::string error;
     auto o = parse({"--scene", "Gameplay", "--level", "3", "--screenshot", "out.png", "--frames", "300", "--driver-port",
-                    "4711", "--width", "1920", "--height", "1080", "--fps-cap", "0", "--fresh", "--seed", "9", "--dt", "0.02",
+                    "4711", "--driver-token", "abc-DEF_123.x", "--screenshot-dir", "shots", "--width", "1920", "--height", "1080", "--fps-cap", "0", "--fresh", "--seed", "9", "--dt", "0.02",
                     "--autoplay", "--quality", "low"},
                    error);
     ASSERT_TRUE(o) << error;
@@ -24,6 +24,8 @@ TEST(ClientOptions, SharedAndClientFlagsAreRead) {
     EXPECT_EQ(o->screenshot->string(), "out.png");
     EXPECT_EQ(*o->frames, 300);
     EXPECT_EQ(*o->driverPort, 4711);
+    EXPECT_EQ(*o->driverToken, "abc-DEF_123.x");
+    EXPECT_EQ(o->screenshotDir->string(), "shots");
     EXPECT_EQ(o->width, 1920);
     EXPECT_EQ(o->fpsCap, 0);
     EXPECT_TRUE(o->fresh);
@@ -52,6 +54,10 @@ TEST(ClientOptions, BadLinesAreRefusedWithTheReason) {
         {{"--driver-port", "0"}, "--driver-port"},
         {{"--driver-port", "65536"}, "--driver-port"},
         {{"--driver-port", "80x"}, "--driver-port"},
+        {{"--driver-port", "9", "--driver-token", "short"}, "--driver-token"},
+        {{"--driver-port", "9", "--driver-token", "has\"quote\"s"}, "--driver-token"},
+        {{"--driver-token", "long-enough-token"}, "--driver-port"},
+        {{"--screenshot-dir", "shots"}, "--driver-port"},
         {{"--frames", "0"}, "--frames"},
         {{"--fps-cap", "-1"}, "--fps-cap"},
         {{"--fps-cap", "nan"}, "--fps-cap"},

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -428,6 +431,18 @@ TEST(FontAtlas, BakesPrintableGlyphsAndScalesThem) {
     std::string error;
     EXPECT_FALSE(bad.load("/nonexistent/font.ttf", error));
     EXPECT_FALSE(error.empty());
+    // Garbage behind a TrueType signature once overran a heap buffer while baking.
+    const std::filesystem::path garbage =
+        std::filesystem::temp_directory_path() / ("sp-garbage-" + std::to_string(::getpid()) + ".ttf");
+    std::string bytes("\0\1\0\0\0\x40\0\0", 8);
+    for (int i = 0; i < 4096; ++i)
+        bytes += static_cast<char>((i * 2654435761u) >> 13);
+    std::ofstream(garbage, std::ios::binary) << bytes;
+    error.clear();
+    EXPECT_FALSE(bad.load(garbage, error));
+    EXPECT_FALSE(bad.loaded());
+    EXPECT_NE(error.find(garbage.string()), std::string::npos) << error;
+    std::filesystem::remove(garbage);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <filesystem>
 
 #include "core/pref_keys.h"
@@ -295,6 +296,15 @@ TEST_F(ScreensTest, DoubleRewardDoublesTheTotalAndCreditsTheExtraOnce) {
     hud->doubleReward(); // a second payment of the same video
     EXPECT_EQ(hud->totalRewardEarned, 1026);
     EXPECT_EQ(store->getInt(keys::Dollars, 0), 1126);
+}
+
+TEST_F(ScreensTest, DoublingAHugeRewardStopsAtTheLargestBalance) {
+    build();
+    store->setInt(keys::Dollars, INT_MAX - 10);
+    hud->totalRewardEarned = INT_MAX / 2 + 100;
+    hud->doubleReward();
+    EXPECT_EQ(hud->totalRewardEarned, INT_MAX);
+    EXPECT_EQ(store->getInt(keys::Dollars, 0), INT_MAX);
 }
 
 TEST_F(ScreensTest, GameOverStopsTimeAndCountsFailuresOneTwoThreeZero) {

@@ -397,6 +397,20 @@ TEST_F(Physics, KinematicSwitchOffMakesAPartFall) {
     EXPECT_NEAR(part.transform().position().y, 0.2f, 0.05f);
 }
 
+TEST_F(Physics, ImpulseRightAfterTheKinematicSwitchReachesTheBody) {
+    auto& part = make("Part", {0, 3, 0});
+    part.addComponent<SphereCollider>().radius = 0.2f;
+    auto& rb = part.addComponent<Rigidbody>();
+    rb.isKinematic = true;
+    rb.mass = 2;
+    frames(2);
+    rb.isKinematic = false; // switched and pushed in the same call, before the next step
+    rb.addForce({10, 0, 0}, ForceMode::Impulse);
+    EXPECT_NEAR(rb.velocity().x, 5.0f, 1e-4f);
+    frames(1);
+    EXPECT_GT(part.transform().position().x, 0.05f);
+}
+
 TEST_F(Physics, ProjectileRayStepsHitAThinWall) {
     auto& wall = make("Wall", {0, 1, 10}, true);
     wall.addComponent<BoxCollider>().size = {4, 4, 0.1f};

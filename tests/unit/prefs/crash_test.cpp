@@ -12,6 +12,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <algorithm>
+#include <map>
+#include <variant>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -62,8 +66,15 @@ void readToEnd(int fd, std::string& received) {
         received.append(buf, std::size_t(n));
 }
 
+// SP_PREFS_CRASH_KILLS sets the number of kills (`make crash-test N=1000`); CI keeps the default.
+int killCount() {
+    const char* text = std::getenv("SP_PREFS_CRASH_KILLS");
+    const int n = text != nullptr ? std::atoi(text) : 0;
+    return n > 0 ? n : 60;
+}
+
 TEST(PrefsCrash, EveryConfirmedWriteSurvivesASigkill) {
-    constexpr int kRuns = 60;
+    const int kRuns = killCount();
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
@@ -71,14 +82,24 @@ TEST(PrefsCrash, EveryConfirmedWriteSurvivesASigkill) {
     TestDir dir;
     int runsWithWrites = 0;
     long totalConfirmed = 0;
+    // What every key confirmed so far may read: the value its last confirmation wrote, or that of a
+    // write that was running when its writer was killed (it may or may not have landed).
+    using Value = std::variant<std::monostate, int, std::string>; // monostate: absent
+    std::map<std::string, std::vector<Value>> expected;
+    auto written = [](int run, uint32_t i) -> Value {
+        if (i % 2 == 0) return run * 1000000 + int(i);
+        return "r" + std::to_string(run) + "-" + std::to_string(i);
+    };
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         // Every fourth run starts without a file and is killed early: inside exec, the creation
         // of the file, or the first writes.
         const bool fromScratch = run % 4 == 3;
-        if (fromScratch)
+        if (fromScratch) {
             for (const char* side : {"", "-wal", "-shm"})
                 fs::remove(dir.path() / ("prefs.db" + std::string(side)));
+            expected.clear();
+        }
 
         Child child = spawnWriter(dir.file(), run);
         ASSERT_GT(child.pid, 0);
@@ -108,15 +129,26 @@ TEST(PrefsCrash, EveryConfirmedWriteSurvivesASigkill) {
         totalConfirmed += confirmed;
         runsWithWrites += confirmed > 0 ? 1 : 0;
 
+        for (uint32_t i = 0; i < confirmed; ++i)
+            expected[prefs::key("n", int(i), "")] = {written(run, i)};
+        if (!received.empty()) {
+            auto& inFlight = expected[prefs::key("n", int(confirmed), "")];
+            if (inFlight.empty()) inFlight.push_back(Value()); // it may still be absent
+            inFlight.push_back(written(run, confirmed));
+        }
+        // Runs 4 to 6 of every 7 follow each other with no check in between: the next writer opens
+        // a file killed mid-write, and its own kill lands on top of that.
+        if (run % 7 >= 4 && run % 7 <= 5 && run != kRuns - 1) continue;
         Errors errors;
         auto s = Store::open(dir.file(), errors.sink());
         ASSERT_TRUE(errors.lines.empty()) << errors.lines.front();
-        for (uint32_t i = 0; i < confirmed; ++i) {
-            std::string key = prefs::key("n", int(i), "");
-            if (i % 2 == 0)
-                ASSERT_EQ(s->getInt(key, -1), run * 1000000 + int(i)) << key;
-            else
-                ASSERT_EQ(s->getString(key), "r" + std::to_string(run) + "-" + std::to_string(i)) << key;
+        for (auto& [key, allowed] : expected) {
+            Value now;
+            if (!s->hasKey(key)) now = Value();
+            else if (std::holds_alternative<int>(allowed.back())) now = s->getInt(key, -1);
+            else now = s->getString(key, "?");
+            ASSERT_NE(std::find(allowed.begin(), allowed.end(), now), allowed.end()) << key;
+            allowed = {now}; // settled now that it was read
         }
     }
     // Otherwise the kills all landed before any write and the test proved nothing.

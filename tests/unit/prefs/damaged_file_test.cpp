@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -273,6 +274,57 @@ TEST(PrefsFailingDisk, WritesThatFailAreKeptAndSavedOnceThereIsRoom) {
     EXPECT_EQ(errors.lines.size(), 1u);
 }
 
+// No file may grow while it lives: the disk is full.
+class FullDisk {
+public:
+    explicit FullDisk(const fs::path& wal) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = before_;
+        full.rlim_cur = rlim_t(fs::file_size(wal));
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit before_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// The whole-store rewrite inside save() fails at COMMIT: that is reported too, and every value stays
+// in memory so a later save or the close, once there is room, writes them all.
+TEST(PrefsFailingDisk, ASaveThatFailsAtCommitIsReportedAndALaterSaveKeepsEveryKey) {
+    for (const bool saveAgain : {true, false}) {
+        SCOPED_TRACE(saveAgain ? "saved again" : "closed");
+        TestDir dir;
+        Errors errors;
+        auto s = Store::open(dir.file(), errors.sink());
+        for (int i = 0; i < 400; ++i)
+            s->setInt(prefs::key("Key", i, ""), i);
+        {
+            FullDisk full(dir.path() / "prefs.db-wal");
+            s->setInt("Key0", -1); // fails: the store must rewrite everything at the next save
+            for (int i = 1; i < 400; ++i)
+                s->setInt(prefs::key("Key", i, ""), -i);
+            s->save();
+        }
+        ASSERT_GE(errors.lines.size(), 2u) << "the failed save is reported as well as the failed writes";
+        EXPECT_TRUE(contains(errors.lines.back(), "commit")) << errors.lines.back();
+        EXPECT_TRUE(contains(errors.lines.back(), "cannot save")) << errors.lines.back();
+        for (int i = 0; i < 400; ++i)
+            ASSERT_EQ(s->getInt(prefs::key("Key", i, "")), i == 0 ? -1 : -i) << i;
+        if (saveAgain) s->save();
+        s.reset();
+        auto reopened = Store::open(dir.file(), errors.sink());
+        EXPECT_EQ(reopened->size(), 400u);
+        for (int i = 0; i < 400; ++i)
+            ASSERT_EQ(reopened->getInt(prefs::key("Key", i, "")), i == 0 ? -1 : -i) << i;
+    }
+}
+
 // Places the store cannot use: report, run from memory, touch nothing.
 TEST(PrefsUnusableFile, AParentThatIsAFileFallsBackToMemory) {
     TestDir dir;
@@ -301,46 +353,72 @@ TEST(PrefsUnusableFile, ADirectoryInPlaceOfTheFileFallsBackToMemoryAndStays) {
     EXPECT_EQ(readFile(dir.file() / "inside"), "x");
 }
 
-// Permissions do not stop root, so these two need an ordinary user.
+// Permissions do not stop root, so these run as an ordinary user.
 TEST(PrefsUnusableFile, AReadOnlyFileKeepsItsValuesForTheSessionAndIsNotTouched) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
-    TestDir dir;
-    writeGoodStore(dir.file(), 3);
-    fs::permissions(dir.file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const std::string before = readFile(dir.file());
+    prefs_test::asOrdinaryUser([] {
+        TestDir dir;
+        writeGoodStore(dir.file(), 3);
+        fs::permissions(dir.file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const std::string before = readFile(dir.file());
 
-    Errors errors;
-    auto s = Store::open(dir.file(), errors.sink());
-    ASSERT_EQ(errors.lines.size(), 1u);
-    EXPECT_TRUE(contains(errors.lines[0], "read-only")) << errors.lines[0];
-    EXPECT_FALSE(s->isPersistent());
-    EXPECT_EQ(s->getInt("Dollars"), 300);
-    s->setInt("Dollars", 1);
-    EXPECT_EQ(s->getInt("Dollars"), 1);
-    s.reset();
-    EXPECT_TRUE(readFile(dir.file()) == before);
-    EXPECT_TRUE(filesStartingWith(dir, "prefs.db.damaged-").empty());
+        Errors errors;
+        auto s = Store::open(dir.file(), errors.sink());
+        ASSERT_EQ(errors.lines.size(), 1u);
+        EXPECT_TRUE(contains(errors.lines[0], "read-only")) << errors.lines[0];
+        EXPECT_FALSE(s->isPersistent());
+        EXPECT_EQ(s->getInt("Dollars"), 300);
+        s->setInt("Dollars", 1);
+        EXPECT_EQ(s->getInt("Dollars"), 1);
+        s.reset();
+        EXPECT_TRUE(readFile(dir.file()) == before);
+        EXPECT_TRUE(filesStartingWith(dir, "prefs.db.damaged-").empty());
+    });
 }
 
-TEST(PrefsUnusableFile, AReadOnlyDirectoryFallsBackToMemoryWithoutMovingTheFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only directories";
-    TestDir dir;
-    fs::path sub = dir.path() / "ro";
-    writeGoodStore(sub / "prefs.db", 3);
-    fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec);
+// A read-only folder (a locked-down profile, a read-only mount): the player's progress still loads,
+// including what a crash left in the WAL, and the line says it will not be saved.
+TEST(PrefsUnusableFile, AReadOnlyDirectoryLoadsTheValuesWithoutMovingTheFile) {
+    for (const bool walLeft : {false, true}) {
+        SCOPED_TRACE(walLeft ? "with a WAL" : "checkpointed");
+        prefs_test::asOrdinaryUser([walLeft] {
+            TestDir dir;
+            fs::path sub = dir.path() / "ro";
+            writeGoodStore(sub / "prefs.db", 3);
+            if (walLeft) {
+                // Values only in the WAL, as after a crash: copy the files while the writer is open.
+                auto writer = Store::open(sub / "prefs.db");
+                writer->setInt("Dollars", 555);
+                fs::copy_file(sub / "prefs.db", dir.path() / "copy.db");
+                fs::copy_file(sub / "prefs.db-wal", dir.path() / "copy.db-wal");
+                writer.reset();
+                fs::remove(sub / "prefs.db");
+                fs::copy_file(dir.path() / "copy.db", sub / "prefs.db");
+                fs::copy_file(dir.path() / "copy.db-wal", sub / "prefs.db-wal");
+            }
+            std::vector<fs::path> expected;
+            for (const auto& e : fs::directory_iterator(sub))
+                expected.push_back(e.path().filename());
+            std::sort(expected.begin(), expected.end());
+            fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec);
 
-    Errors errors;
-    auto s = Store::open(sub / "prefs.db", errors.sink());
-    ASSERT_EQ(errors.lines.size(), 1u);
-    EXPECT_FALSE(s->isPersistent());
-    s->setInt("Dollars", 2);
-    EXPECT_EQ(s->getInt("Dollars"), 2);
-    fs::permissions(sub, fs::perms::owner_all);
-    std::vector<fs::path> expected = {"prefs.db"};
-    std::vector<fs::path> names;
-    for (const auto& e : fs::directory_iterator(sub))
-        names.push_back(e.path().filename());
-    EXPECT_EQ(names, expected);
+            Errors errors;
+            auto s = Store::open(sub / "prefs.db", errors.sink());
+            ASSERT_EQ(errors.lines.size(), 1u);
+            EXPECT_TRUE(contains(errors.lines[0], "will not be saved")) << errors.lines[0];
+            EXPECT_FALSE(s->isPersistent());
+            EXPECT_EQ(s->getInt("Dollars"), walLeft ? 555 : 300);
+            EXPECT_EQ(s->size(), 4u);
+            s->setInt("Dollars", 2);
+            EXPECT_EQ(s->getInt("Dollars"), 2);
+            s.reset();
+            fs::permissions(sub, fs::perms::owner_all);
+            std::vector<fs::path> names;
+            for (const auto& e : fs::directory_iterator(sub))
+                names.push_back(e.path().filename());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, expected);
+        });
+    }
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 #include "tests/unit/prefs/test_dir.h"
 
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +34,30 @@ std::vector<fs::path> TestDir::entries() const {
         out.push_back(e.path().filename());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+void asOrdinaryUser(const std::function<void()>& body) {
+    if (::geteuid() != 0) {
+        body();
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            std::fprintf(stderr, "cannot switch to an ordinary user\n");
+            ::_exit(2);
+        }
+        body();
+        std::fflush(nullptr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the body failed as an ordinary user (its messages are above), status " << status;
 }
 
 std::string readFile(const fs::path& file) {

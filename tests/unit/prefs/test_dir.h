@@ -4,6 +4,7 @@
 #include "platform/prefs/store.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct Errors {
         return [this](std::string_view line) { lines.emplace_back(line); };
     }
 };
+
+// Runs body as an ordinary user: in a child process switched to "nobody" when the tests run as root
+// (permissions do not stop root), else right here. The child's failures fail the calling test.
+void asOrdinaryUser(const std::function<void()>& body);
 
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);

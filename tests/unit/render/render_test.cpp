@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/transform.h"
@@ -85,6 +87,21 @@ TEST_F(RenderTest, EmitterEmitsAtItsRateAndOnDemandWithinItsPool) {
         engine.frame(kDt);
     EXPECT_EQ(p.particleCount(), 0);
     EXPECT_FALSE(p.isPlaying());
+}
+
+// Content decides the pool and the rate: a pool of INT_MAX would ask for 64 GiB, a huge or NaN rate
+// would not convert to a count.
+TEST_F(RenderTest, EmitterPoolAndRateFromContentAreBounded) {
+    for (const float rate : {1e30f, std::numeric_limits<float>::quiet_NaN(), -1e30f}) {
+        auto& p = scene.createObject("Flood").addComponent<render::ParticleEmitter>();
+        p.maxParticles = std::numeric_limits<int>::max();
+        p.rate = rate;
+        p.play();
+        engine.frame(kDt);
+        engine.frame(kDt);
+        EXPECT_LE(p.particleCount(), render::ParticleEmitter::kMaxParticles) << rate;
+        EXPECT_EQ(p.particleCount() > 0, rate > 0) << rate;
+    }
 }
 
 TEST_F(RenderTest, EmitterFreezesAtTimeScaleZero) {

@@ -10,17 +10,21 @@ import urllib.parse
 import zlib
 
 
-def png(width, height, pixel):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    rows = b"".join(b"\x00" + bytes(pixel) * width for _ in range(height))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, pixel, rows_of=None):
+    """rows_of: the size the pixel rows are made for (a header may claim more than the body holds)."""
+    body_w, body_h = rows_of or (width, height)
+    rows = b"".join(b"\x00" + bytes(pixel) * body_w for _ in range(body_h))
     ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
 SMALL_PNG = png(3, 2, (10, 20, 30, 255))
-# A real header claiming 5000 x 5000 pixels; the body is never meant to be decoded.
-HUGE_PNG = png(1, 1, (0, 0, 0, 255)).replace(struct.pack(">II", 1, 1), struct.pack(">II", 5000, 5000), 1)
+# A real header (checksum included) claiming 5000 x 5000 pixels; the body is never meant to be decoded.
+HUGE_PNG = png(5000, 5000, (0, 0, 0, 255), rows_of=(1, 1))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -65,6 +69,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, SMALL_PNG[:40] + b"\x00" * 40, "image/png")
         elif url.path == "/page.png":
             self.send(200, b"<html>not a picture</html>", "image/png")
+        elif url.path == "/to-local":  # a redirect to this machine under another name (a new connection)
+            self.send_response(302)
+            self.send_header("Location", "http://localhost:%d/ok" % self.server.server_address[1])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif url.path == "/to-file":
             self.send_response(302)
             self.send_header("Location", "file:///etc/hostname")

@@ -8,6 +8,11 @@
 #include <stb/stb_image_write.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -98,6 +103,51 @@ TEST(WebImage, DamagedOrForeignBytesLeaveThePictureAlone) {
         EXPECT_EQ(p.height, 1);
         EXPECT_EQ(p.rgba, (std::vector<std::uint8_t>{255, 255, 255, 255}));
     }
+}
+
+std::vector<std::uint8_t> readAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Leaves freed heap memory full of one byte, so a decoder that reads memory it never wrote sees a
+// different picture (or index) after each fill.
+void dirtyTheHeap(std::uint8_t fill) {
+    std::vector<void*> blocks;
+    for (std::size_t size : {std::size_t(1) << 12, std::size_t(1) << 15, std::size_t(1) << 16}) {
+        void* p = std::malloc(size);
+        std::memset(p, fill, size);
+        blocks.push_back(p);
+    }
+    for (void* p : blocks)
+        std::free(p);
+}
+
+// Files that once crashed or fooled a decoder (scans naming Huffman tables the file never defined,
+// ...): each must be refused or decoded to the very same picture whatever the heap held before.
+TEST(WebImage, KnownCrashInputsDecodeTheSameWayEveryTime) {
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(SP_IMAGE_CRASHES)) {
+        const std::vector<std::uint8_t> bytes = readAll(entry.path());
+        ++files;
+        bool firstOk = false;
+        web::Picture first;
+        for (int fill : {0x00, 0xBE, 0xFF, 0x5A}) {
+            dirtyTheHeap(static_cast<std::uint8_t>(fill));
+            web::Picture p;
+            std::string error;
+            const bool ok = web::decodeImage(bytes, p, error);
+            if (fill == 0x00) {
+                firstOk = ok;
+                first = p;
+                continue;
+            }
+            EXPECT_EQ(ok, firstOk) << entry.path().filename() << " " << error;
+            EXPECT_EQ(p.width, first.width) << entry.path().filename();
+            EXPECT_EQ(p.rgba, first.rgba) << entry.path().filename() << " after heap fill " << fill;
+        }
+    }
+    EXPECT_GE(files, 2u);
 }
 
 } // namespace

@@ -43,7 +43,9 @@ protected:
     void SetUp() override {
         ASSERT_GT(server_->port(), 0) << "the loopback test server did not start";
         engine_.log().setEcho(false);
-        web_ = &web::WebService::install(engine_);
+        web::Settings local; // the test server is on this machine
+        local.allowLocalAddresses = true;
+        web_ = &web::WebService::install(engine_, local);
         fetcher_ = &engine_.createScene("Test").createObject("Fetcher").addComponent<Fetcher>();
     }
     // Runs frames until done() or a generous bound, so a broken build cannot hang the run.
@@ -106,8 +108,10 @@ struct SettingsCase {
 
 TEST(WebSettings, SectionOverridesDefaultsAndReportsBadValues) {
     const SettingsCase cases[] = {
-        {R"({"timeoutSeconds": 5, "maxResponseBytes": 1024, "allowedSchemes": ["https", "file"], "maxImageSide": 512})",
+        {R"({"timeoutSeconds": 5, "maxResponseBytes": 1024, "allowedSchemes": ["https", "file"], "maxImageSide": 512,
+             "allowLocalAddresses": true})",
          nullptr},
+        {R"({"allowLocalAddresses": "yes"})", "web.allowLocalAddresses"},
         {R"({"timeoutSeconds": 0})", "web.timeoutSeconds"},
         {R"({"timeoutSeconds": "30"})", "web.timeoutSeconds"},
         {R"({"maxResponseBytes": 1.5})", "web.maxResponseBytes"},
@@ -127,6 +131,7 @@ TEST(WebSettings, SectionOverridesDefaultsAndReportsBadValues) {
             EXPECT_EQ(s.maxResponseBytes, 1024u);
             EXPECT_EQ(s.allowedSchemes, (std::vector<std::string>{"https", "file"}));
             EXPECT_EQ(s.maxImageSide, 512);
+            EXPECT_TRUE(s.allowLocalAddresses);
         } else {
             ASSERT_EQ(problems.size(), 1u) << c.json;
             EXPECT_NE(problems[0].find(c.problem), std::string::npos) << problems[0];
@@ -137,6 +142,7 @@ TEST(WebSettings, SectionOverridesDefaultsAndReportsBadValues) {
     std::vector<std::string> problems;
     EXPECT_EQ(web::settingsFromJson(nullptr, "", problems).allowedSchemes,
               (std::vector<std::string>{"http", "https"}));
+    EXPECT_FALSE(web::settingsFromJson(nullptr, "", problems).allowLocalAddresses) << "off unless asked";
 }
 
 } // namespace

@@ -1,0 +1,10 @@
+#include "enemies/enemy_stationary.h"
+
+void EnemyStationary::activateEnemy() {
+    canLookAtPlayer = true;
+    schedule("Fire", fireSpeed());
+}
+
+void registerEnemyStationary() {
+    registerEnemyBehaviour<EnemyStationary>("EnemyStationary");
+}

@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""The menus through the real simulator: the boot scene opening the main menu, the level list holding
+exactly the gameplay scene's levels with the locks of the stored progress, one mission started by taps
+in the menu and ended by the tally's button back to it, and a bot run from a later level. Every wait is bounded in game time.
+Standard library only.
+
+    python3 tests/scenario/test_menus.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
+"""
+import argparse
+import json
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from simproc import SimProcess
+from test_content import strip_comments
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+CONTENT = ROOT / "content"
+SIM = None  # set from --sim
+ANSWER_TIMEOUT = 120
+MENU = {"path": "Canvas", "inactive": True}
+
+
+def campaign_levels():
+    """The game controller's level list as the gameplay scene file writes it."""
+    def walk(objects):
+        for obj in objects:
+            for c in obj.get("components", []):
+                if c.get("type") == "GameController":
+                    return c["levels"]
+            found = walk(obj.get("children", []))
+            if found:
+                return found
+        return None
+    levels = walk(json.loads(strip_comments((CONTENT / "scenes" / "Gameplay.json").read_text())))
+    return levels[:levels.index(None)] if None in levels else levels  # a number without a level ends it
+
+
+class Sim(SimProcess):
+    def __init__(self):
+        self.data = tempfile.TemporaryDirectory()
+        super().__init__([SIM, "--fresh", "--quiet", "--data-dir", self.data.name, "--content", str(CONTENT)],
+                         ANSWER_TIMEOUT)
+
+    def close(self):
+        super().close()
+        self.data.cleanup()
+
+
+class Menus(unittest.TestCase):
+    def setUp(self):
+        self.sim = Sim()
+        self.addCleanup(self.sim.close)
+
+    def menu_field(self, field):
+        """The object a main-menu field points at, inactive ones included."""
+        path = self.sim.get(MENU, "MainMenuController", field)
+        self.assertIsInstance(path, str, "the menu's %s is not set" % field)
+        return {"path": path.split("#")[0], "inactive": True}
+
+    def active(self, target):
+        return self.sim.ok("find", target=target)["objects"][0]["activeInHierarchy"]
+
+    def wait_for(self, seconds, **condition):
+        return self.sim.ok("wait_for", timeout=seconds, **condition)["frames"]
+
+    def tap(self, target):
+        self.sim.ok("tap", target=target)
+        self.sim.ok("step", frames=2)  # pressed, then released: a click
+
+    def boot(self, cleared):
+        self.sim.ok("prefs", op="set", key="LevelsCleared", type="int", value=cleared)
+        self.sim.ok("boot")
+        self.wait_for(10, target={"path": "Canvas/MainMenu", "inactive": True}, active=True)
+
+    def level_buttons(self):
+        found = self.sim.ok("find", target={"component": "LevelBtnController", "inactive": True})["objects"]
+        return [{"path": o["path"], "inactive": True} for o in found]
+
+    def test_the_boot_scene_opens_the_main_menu_with_the_welcome_a_second_after_it(self):
+        self.sim.ok("boot")  # answers once the boot scene is up; it loads the menu by itself
+        frames = self.wait_for(10, target={"path": "Canvas/MainMenu", "inactive": True}, active=True)
+        self.assertEqual(self.sim.ok("status")["activeScene"], "MainMenu")
+        self.assertFalse(self.active(self.menu_field("welcomeMsgObj")))
+        self.assertLessEqual(abs(self.wait_for(2, target=self.menu_field("welcomeMsgObj"), active=True) - 60), 1)
+        self.assertGreater(frames, 0)
+
+    def test_the_level_list_is_the_campaign_with_the_stored_progress(self):
+        levels = campaign_levels()
+        self.assertGreaterEqual(len(levels), 5)
+        for cleared in (0, 4):
+            with self.subTest(cleared=cleared):
+                self.boot(cleared)
+                self.tap({"path": "Canvas/MainMenu/PlayBtn"})
+                buttons = self.level_buttons()
+                self.assertEqual(len(buttons), len(levels), "one button per level of the gameplay scene")
+                numbers = [self.sim.get(b, "LevelBtnController", "levelNumber") for b in buttons]
+                self.assertEqual(numbers, list(range(1, len(levels) + 1)))
+                locked = [n for n, b in zip(numbers, buttons)
+                          if self.active({"path": b["path"] + "/Lock", "inactive": True})]
+                marked = [n for n, b in zip(numbers, buttons)
+                          if self.active({"path": b["path"] + "/Selected", "inactive": True})]
+                self.assertEqual(locked, list(range(cleared + 2, len(levels) + 1)))
+                self.assertEqual(marked, [cleared + 1])
+                self.assertEqual(self.sim.ok("text", target={"path": buttons[cleared]["path"] + "/Number"})["text"],
+                                 str(cleared + 1))
+                if len(buttons) > cleared + 1:  # a locked level's tap changes nothing
+                    self.tap(buttons[cleared + 1])
+                    self.assertEqual(self.sim.ok("globals")["currentLevelNumber"], cleared + 1)
+                if cleared:  # an open level's tap moves the marker there and makes it the one to load
+                    self.tap(buttons[0])
+                    self.assertEqual(self.sim.ok("globals")["currentLevelNumber"], 1)
+                    self.assertTrue(self.active({"path": buttons[0]["path"] + "/Selected", "inactive": True}))
+                    self.assertFalse(self.active({"path": buttons[cleared]["path"] + "/Selected", "inactive": True}))
+
+    def test_a_mission_started_in_the_menu_ends_back_in_it_with_the_next_level_ready(self):
+        self.boot(0)
+        self.sim.ok("autoplay", on=True)  # the bot taps through the menu and plays level 1
+        self.wait_for(120, target={"component": "GameController"}, component="GameController",
+                      field="isGameover", equals=False)
+        self.assertEqual(self.sim.ok("globals")["currentLevelNumber"], 1)
+        self.wait_for(400, target={"path": "Canvas/MainMenu", "inactive": True}, active=True)
+        self.sim.ok("autoplay", on=False)
+        self.assertEqual(self.sim.ok("status")["activeScene"], "MainMenu")
+        self.assertEqual(self.sim.ok("prefs", op="get", key="LevelsCleared", type="int")["value"], 1)
+        self.assertEqual(self.sim.ok("prefs", op="get", key="StartCashAwarded", type="int")["value"], 1)
+        self.tap({"path": "Canvas/MainMenu/PlayBtn"})
+        marked = [b["path"] for b in self.level_buttons()
+                  if self.active({"path": b["path"] + "/Selected", "inactive": True})]
+        self.assertEqual(marked, ["Canvas/LevelSelection/Grid/Level2"])
+        self.assertEqual(self.sim.ok("globals")["currentLevelNumber"], 2)
+
+    def test_after_a_lost_mission_the_bot_taps_back_to_the_menu(self):
+        self.boot(0)
+        self.sim.ok("autoplay", on=True)
+        self.wait_for(120, target={"component": "GameController"}, component="GameController",
+                      field="isGameover", equals=False)
+        for obj in self.sim.ok("find", target={"component": "ShipEnemy"})["objects"]:
+            soldier = {"path": obj["path"]}
+            self.sim.ok("set", target=soldier, component="ShipEnemy", field="damageTopPlayer", value=1000)
+            self.sim.ok("call", target=soldier, component="ShipEnemy", method="AlertNow", args=[])
+        self.wait_for(300, target={"component": "GameController"}, component="GameController",
+                      field="isGameover", equals=True)
+        self.wait_for(120, target={"path": "Canvas/MainMenu", "inactive": True}, active=True)
+        self.sim.ok("autoplay", on=False)
+        status = self.sim.ok("status")
+        self.assertEqual(status["activeScene"], "MainMenu")
+        self.assertEqual(status["timeScale"], 1, "the menu runs again after the stopped game-over screen")
+        self.assertEqual(self.sim.ok("prefs", op="get", key="LevelsCleared", type="int")["value"], 0)
+
+    def test_the_store_opened_from_the_gun_selection_returns_there_with_the_top_bar(self):
+        self.boot(0)
+        self.tap({"path": "Canvas/MainMenu/PlayBtn"})
+        self.tap({"path": "Canvas/LevelSelection/NextBtn"})
+        self.tap({"path": "Canvas/GunSelection/Carousel/DoneBtn"})
+        gun_selection, store = self.menu_field("gunSelectionParent"), self.menu_field("storeParent")
+        self.assertTrue(self.active({"path": "Canvas/GunSelection/GunPopup", "inactive": True}))
+        self.tap({"path": "Canvas/GunSelection/GunPopup/StoreBtn"})
+        self.assertTrue(self.active(store))
+        self.assertFalse(self.active(gun_selection))
+        self.sim.ok("advance", seconds=0.3)
+        top_bar = {"path": "Canvas/TopBar"}
+        self.assertEqual(self.sim.get(top_bar, "Rect", "pos"), [0, 130])  # hidden over the store
+        self.tap({"path": "Canvas/Store/BackBtn"})
+        self.assertFalse(self.active(store))
+        self.assertTrue(self.active(gun_selection))
+        self.assertFalse(self.active(self.menu_field("mediPackPopUp")))
+        self.sim.ok("advance", seconds=0.3)
+        self.assertEqual(self.sim.get(top_bar, "Rect", "pos"), [0, -30])
+
+    def test_a_run_from_level_a_counts_the_levels_before_it_as_cleared_unless_the_store_has_progress(self):
+        def run(data, *extra):
+            result = subprocess.run([SIM, "--quiet", "--data-dir", data, "--content", str(CONTENT), *extra,
+                                     "--autoplay", "--levels", "3-3"], capture_output=True, timeout=300)
+            return [json.loads(l) for l in result.stdout.decode().splitlines()], result.stderr.decode()
+        with tempfile.TemporaryDirectory() as data:
+            lines, errors = run(data, "--fresh")
+            self.assertEqual([(l["level"], l["outcome"]) for l in lines], [(3, "complete")], errors[-2000:])
+        with tempfile.TemporaryDirectory() as data:
+            progress = SimProcess([SIM, "--quiet", "--data-dir", data, "--content", str(CONTENT)], ANSWER_TIMEOUT)
+            try:
+                progress.ok("prefs", op="set", key="LevelsCleared", type="int", value=1)
+                progress.ok("quit")
+            finally:
+                progress.close()
+            lines, errors = run(data)
+            self.assertEqual([(l["level"], l["outcome"]) for l in lines], [(3, "failed")])
+            self.assertIn("level 3 is locked", errors)
+
+
+def main():
+    global SIM
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--sim", required=True, help="path of the strikepoint-sim executable")
+    args, rest = parser.parse_known_args()
+    SIM = os.path.abspath(args.sim)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
