@@ -79,6 +79,7 @@ bool Renderer::hiddenByFigure(const render::MeshRenderer& r) const {
     if (figureObjects_.empty()) return false;
     const engine::SceneObject* p = r.object().parent();
     const engine::SceneObject* g = p ? p->parent() : nullptr;
+    if (r.material.compare(0, 6, "model:") == 0) return false; // a gun under the figure draws its own model
     return g && std::binary_search(figureObjects_.begin(), figureObjects_.end(), g);
 }
 
@@ -107,6 +108,26 @@ void Renderer::poseFigure(engine::Engine& e, render::Figure& f) {
                 m[i] = unscaled(part->transform());
                 found[i] = &m[i];
             }
+        if (!found[0] && !found[1]) { // two parts: the standing figure's halves ride the legs and the body
+            engine::SceneObject* legs = o.child("Legs");
+            engine::SceneObject* body = o.find("Pose/Body");
+            PoseInput rest;
+            game::poseFigure(rest, f.headwear, pieces_);
+            const Mat4 legsRest = glm::translate(Mat4(1), Vec3{0, 0.41f, 0}), bodyRest = glm::translate(Mat4(1), Vec3{0, 1.16f, 0});
+            const Mat4 toLegs = legs ? unscaled(legs->transform()) * glm::inverse(legsRest) : Mat4(0.0f);
+            const Mat4 toBody = body ? unscaled(body->transform()) * glm::inverse(bodyRest) : toLegs;
+            int kept = 0;
+            for (int i = 0; i < pieces_.count; ++i) {
+                FigurePiece p = pieces_.pieces[static_cast<std::size_t>(i)];
+                const bool lower = p.model == Model::Pelvis || p.model == Model::Thigh || p.model == Model::Shin || p.model == Model::Boot;
+                if (lower && !legs) continue;
+                if (!lower && !body && !legs) continue;
+                p.world = (lower ? toLegs : toBody) * p.world;
+                pieces_.pieces[static_cast<std::size_t>(kept++)] = p;
+            }
+            pieces_.count = kept;
+            return;
+        }
         RagdollParts parts;
         parts.hips = found[0];
         parts.spine = found[1];
@@ -140,17 +161,25 @@ void Renderer::poseFigure(engine::Engine& e, render::Figure& f) {
         }
         in.speed = m.speed;
         in.phase = m.phase;
-        if (anim::Animator* a = o.getComponent<anim::Animator>(); a && a->layerCount() > 0) {
+        // What the animator says, read the ways the enemies' controllers use: a State_ID, or bools and
+        // state names (Crouch, Hit..., ...Reload...) on any layer.
+        if (anim::Animator* a = o.getComponentInParent<anim::Animator>(); a && a->layerCount() > 0) {
             if (a->hasParameter("State_ID")) in.stateId = a->getFloat("State_ID");
             if (a->hasParameter("Alerted")) in.alerted = a->getBool("Alerted");
-            const std::string_view state = a->currentStateName(0);
-            if (state.size() == 5 && state.compare(0, 4, "Hit_") == 0 && state[4] >= '1' && state[4] <= '3') {
-                in.hit = state[4] - '0';
-                in.hitTime = std::clamp(a->normalizedTime(0), 0.0f, 1.0f);
+            bool crouch = a->hasParameter("isCrouch") && a->getBool("isCrouch");
+            const bool shooting = a->hasParameter("IsShoot") && a->getBool("IsShoot");
+            for (int layer = 0; layer < a->layerCount(); ++layer) {
+                const std::string_view state = a->currentStateName(layer);
+                if (state == "Crouch") crouch = true;
+                if (state.compare(0, 3, "Hit") == 0 && !in.hit) {
+                    in.hit = state.size() == 5 && state[3] == '_' && state[4] >= '1' && state[4] <= '3' ? state[4] - '0' : 1;
+                    in.hitTime = std::clamp(a->normalizedTime(layer), 0.0f, 1.0f);
+                }
+                if (state.find("Reload") != std::string_view::npos) in.reloading = true;
             }
-            in.reloading = state.find("Reload") != std::string_view::npos;
+            if (!a->hasParameter("State_ID")) in.stateId = crouch ? 4.0f : (shooting ? 3.0f : 0.0f);
         }
-        if (engine::SceneObject* gun = o.child("Gun"); gun && gun->activeInHierarchy()) {
+        if (engine::SceneObject* gun = f.gun.empty() ? nullptr : o.find(f.gun); gun && gun->activeInHierarchy()) {
             in.hasGun = true;
             in.gun = glm::inverse(in.root) * unscaled(gun->transform());
             if (auto* r = gun->getComponent<render::MeshRenderer>(); r && r->material.size() > 6) {

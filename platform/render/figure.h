@@ -7,6 +7,8 @@
 // changes what the game decides.
 #pragma once
 
+#include <string>
+
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 
@@ -24,6 +26,7 @@ public:
     engine::Color headgear{0.18f, 0.23f, 0.13f, 1}; // helmet, cap or balaclava
     Headwear headwear = Headwear::Helmet;
     bool ragdoll = false; // the parts are rigid bodies: draw each where physics put it
+    std::string gun = "Gun"; // the child path of the gun the hands hold ("" = none)
 
     // Kept by the client between frames (never read by the game).
     struct Motion {

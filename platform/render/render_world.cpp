@@ -106,7 +106,8 @@ void registerTypes() {
         .field("boots", &Figure::boots)
         .field("headgear", &Figure::headgear)
         .field("headwear", &Figure::headwear)
-        .field("ragdoll", &Figure::ragdoll);
+        .field("ragdoll", &Figure::ragdoll)
+        .field("gun", &Figure::gun);
     engine::registerType<ParticleEmitter>("ParticleEmitter")
         .field("rate", &ParticleEmitter::rate)
         .field("lifetime", &ParticleEmitter::lifetime)
