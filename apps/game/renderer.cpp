@@ -57,6 +57,34 @@ bool underCamera(const render::MeshRenderer& r, const engine::SceneObject* camer
     return cameraObject && &r.object() != cameraObject && r.object().isChildOf(*cameraObject);
 }
 
+// The six planes of a view-projection (normals inwards), for culling by bounding spheres.
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        const glm::mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (glm::vec4& p : planes) p /= glm::length(Vec3(p));
+    }
+    bool sees(Vec3 centre, float radius) const {
+        for (const glm::vec4& p : planes)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+        return true;
+    }
+};
+
+// A sphere round a primitive or model at its world matrix, never smaller than the shape.
+bool visible(const Frustum& f, const render::MeshRenderer& r, const Mat4& model) {
+    const float extent = r.shape == render::Shape::Plane ? 7.1f : 1.0f; // capsule and cylinder reach 1 along Y
+    const float radius = extent * std::sqrt(glm::dot(Vec3(model[0]), Vec3(model[0])) + glm::dot(Vec3(model[1]), Vec3(model[1])) +
+                                            glm::dot(Vec3(model[2]), Vec3(model[2]))) + (r.material.empty() ? 0.0f : 0.8f);
+    return f.sees(Vec3(model[3]), radius);
+}
+
 } // namespace
 
 int materialIndex(std::string_view name) {
@@ -354,11 +382,13 @@ void Renderer::drawShadows(engine::Engine& e, const render::Camera& camera, Mat4
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(shadowProgram_);
     const engine::SceneObject* cameraObject = &camera.object();
+    const Frustum frustum(lightVp);
     for (const render::MeshRenderer* r : render::RenderWorld::of(e).renderers()) {
         if (!r || !r->castShadows || r->color.a < 1 || !r->isActiveAndEnabled() || hiddenByFigure(*r) ||
             underCamera(*r, cameraObject) || r->shape == render::Shape::Plane)
             continue;
         Mat4 model = r->transform().localToWorld();
+        if (!visible(frustum, *r, model)) continue;
         const Mesh* mesh = &meshes_[std::clamp(static_cast<int>(r->shape), 0, 5)];
         Model m;
         if (r->material.size() > 6 && r->material.compare(0, 6, "model:") == 0 &&
@@ -429,9 +459,11 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
 
     weapon_.clear();
     blended_.clear();
+    const Frustum frustum(viewProjection);
     for (const render::MeshRenderer* r : render::RenderWorld::of(e).renderers()) {
         if (!r || !r->isActiveAndEnabled() || hiddenByFigure(*r)) continue;
         if (underCamera(*r, cameraObject)) weapon_.push_back(r);
+        else if (!visible(frustum, *r, r->transform().localToWorld())) continue;
         else if (r->color.a < 1) blended_.push_back(r);
         else if (!drawPickup(*r, viewProjection)) drawMesh(*r, viewProjection);
     }
