@@ -120,6 +120,7 @@ public:
     void resumeGameOnclick();
     void doubleRewardOnClick();
     void doubltTheReward(RewardVideoResults _result, RewardType _type, int _val);
+    void refillHealth(int health); // the low-health offer's video paid
     void checkForBanner();
     engine::Routine fadeInMusic();
     engine::Routine fadeOutMusic();

@@ -219,6 +219,18 @@ void GameController::doubleRewardOnClick() {
 void GameController::doubltTheReward(RewardVideoResults _result, RewardType _type, int _val) {
     if (_result == RewardVideoResults::Completed && _type == RewardType::DoubleReward && ui)
         ui->doubleReward();
+    if (_result == RewardVideoResults::Completed && _type == RewardType::RefillHealth) refillHealth(_val);
+}
+
+void GameController::refillHealth(int health) {
+    if (isGameover) return; // died while the offer's video played: the continue offer takes over
+    engine().time().timeScale = 1;
+    playerHP = health;
+    if (kit::PlayerBody* body = fpsPlayer ? fpsPlayer->getComponent<kit::PlayerBody>() : nullptr) {
+        body->hitPoints = static_cast<float>(health);
+        body->refreshHealthText();
+    }
+    if (ui) ui->updateHealth(health);
 }
 
 // ---- Banner check ----

@@ -44,10 +44,33 @@ void HitPoint::doDetect(float radius, bool value, bool alertOthers) {
         sphere->radius = radius;
         sphere->setEnabled(value);
     }
+    armWithSphere();
 }
 
 void HitPoint::alertOthers(bool value) {
     canAlertOthers = value;
+    armWithSphere();
+}
+
+// Without the owner's permission, alerting is armed whenever the sphere is on: the levels are tuned with
+// soldiers that wake their neighbours this way. (The soldier's own zones, always inside the sphere, used
+// to arm it with their first entry; they no longer pair with it.)
+void HitPoint::armWithSphere() {
+    if (canAllowAlert) return;
+    auto* sphere = object().getComponent<physics::SphereCollider>();
+    if (sphere && sphere->isTrigger && sphere->enabled() && object().activeSelf()) canAlertOthers = true;
+}
+
+void HitPoint::onEnable() {
+    // The detector sphere never pairs with its own soldier's hit zones: they are always inside it, and
+    // every test of such a pair would be wasted.
+    auto* sphere = object().getComponent<physics::SphereCollider>();
+    if (!sphere || !sphere->isTrigger || !_Parent) return;
+    auto& physics = physics::PhysicsSystem::of(engine());
+    for (engine::SceneObject* child : _Parent->object().children()) {
+        if (child == &object() || !child->getComponent<HitPoint>()) continue;
+        if (auto* zone = child->getComponent<physics::Collider>()) physics.ignoreCollision(*sphere, *zone);
+    }
 }
 
 void HitPoint::alertNeighbours() {
@@ -64,8 +87,7 @@ void HitPoint::alertNeighbours() {
 }
 
 void HitPoint::onTriggerEnter(physics::Collider& other) {
-    // Without the owner's permission the first entry of anything arms alerting anyway; the levels are
-    // tuned with soldiers that wake their neighbours this way.
+    // Without the owner's permission any entry arms alerting too (see armWithSphere).
     if (!canAllowAlert) canAlertOthers = true;
     engine::SceneObject& o = other.object();
     if (canDetectPlayer && o.compareTag("Player")) {

@@ -31,9 +31,12 @@ public:
     // itself reports each entry once per stay).
     void alertNeighbours();
 
+    void onEnable() override;
     void onTriggerEnter(physics::Collider& other) override;
 
 private:
+    void armWithSphere();
+
     std::vector<physics::Collider*> inside_; // scratch for alertNeighbours
 };
 

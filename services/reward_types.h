@@ -17,6 +17,7 @@ enum class RewardType : int32_t {
     ContinueGame = 8,
     FlashBang = 9,
     DamageGrenade = 10,
+    RefillHealth = 11, // the low-health offer: health back to the amount
 };
 
 enum class RewardVideoResults : int32_t { Completed = 0, Skipped = 1, Failed = 2 };

@@ -24,6 +24,9 @@
 #if SP_HAVE_ADS
 #include "platform/ads/ads_service.h"
 #endif
+#if SP_HAVE_WEB
+#include "platform/web/web_service.h"
+#endif
 #if SP_HAVE_AUDIO
 #include "platform/audio/audio_source.h"
 #include "platform/audio/backend.h"
@@ -120,6 +123,15 @@ app::App* installServices(engine::Engine& e, ServiceOptions o) {
     auto made = o.recordUrls ? std::make_unique<app::App>(appOptions, std::make_unique<app::RecordingLauncher>())
                              : std::make_unique<app::App>(appOptions);
     application = &app::AppService::install(e, std::move(made)).app();
+#endif
+#if SP_HAVE_WEB && SP_HAVE_APP
+    {
+        std::vector<std::string> problems;
+        web::WebService::install(
+            e, web::settingsFromJson(application->settings().find("web"), application->contentDirectory(), problems));
+        for (const std::string& p : problems)
+            e.log().error(p);
+    }
 #endif
 #if SP_HAVE_ANALYTICS
     analytics::install(e, o.fresh ? fs::path() : o.dataDir);

@@ -1,7 +1,8 @@
 // Engine core costs: per-component update overhead against a plain loop over structs doing the same
 // work, and heap allocations in an idle frame (global operator new is counted in this binary).
 //
-// The summary printed at the end gives the engine/plain ratio and allocations per idle frame.
+// The summary printed at the end gives the engine/virtual-call and engine/plain ratios and allocations per
+// idle frame.
 
 #include <atomic>
 #include <cstdio>
@@ -249,9 +250,12 @@ int main(int argc, char** argv) {
     Collect reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto plain = reporter.nsPerItem.find("BM_PlainLoop/10000");
-    std::printf("\nsummary\n");
+    auto virt = reporter.nsPerItem.find("BM_VirtualLoop/10000");
+    std::printf("\nsummary (target: the engine's update at most 2x the virtual-call loop)\n");
     for (const auto& [name, ns] : reporter.nsPerItem) {
         std::printf("  %-32s %7.2f ns per component", name.c_str(), ns);
+        if (virt != reporter.nsPerItem.end() && name != virt->first && name != "BM_PlainLoop/10000")
+            std::printf("   (%.2fx the virtual-call loop)", ns / virt->second);
         if (plain != reporter.nsPerItem.end() && name != plain->first)
             std::printf("   (%.1fx the plain loop)", ns / plain->second);
         std::printf("\n");

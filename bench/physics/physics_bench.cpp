@@ -1,5 +1,6 @@
-// Physics against raw Bullet on the same 300-box level: closest ray casts, and a step with 50 awake bodies.
-// "X/ours" and "X/raw" pairs are compared at the end of the run.
+// Physics against raw Bullet on the same 300-box level: closest ray casts, a step with 50 awake bodies,
+// 500 projectiles stepping by rays; and the soldiers' arena at 10, 50 and 200 soldiers. "X/ours" and
+// "X/raw" pairs are compared at the end of the run, repetition by repetition.
 #include "bench/physics/ratio_reporter.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
@@ -11,6 +12,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <utility>
@@ -222,6 +224,167 @@ void EngineFrame50_ours(benchmark::State& state) {
 }
 BENCHMARK(EngineFrame50_ours)->Name("EngineFrame50/ours");
 BENCHMARK(Step50_raw)->Name("EngineFrame50/raw");
+
+// 500 bullets in flight, each stepping by one ray per 1/60 s at 120 units per second; a bullet that hits
+// something or flies out of the level starts again from a muzzle. Per iteration: one frame of all 500.
+struct Bullets {
+    std::vector<Vec3> pos, vel;
+    std::mt19937 rng{3};
+    Bullets() {
+        for (int i = 0; i < 500; ++i) {
+            pos.emplace_back();
+            vel.emplace_back();
+            respawn(std::size_t(i));
+        }
+    }
+    void respawn(std::size_t i) {
+        std::uniform_real_distribution<float> at(-80, 80), d(-1, 1);
+        pos[i] = {at(rng), 1.4f, at(rng)};
+        vel[i] = glm::normalize(Vec3(d(rng), d(rng) * 0.05f, d(rng))) * 120.0f;
+    }
+    bool outside(Vec3 p) const { return std::abs(p.x) > 100 || std::abs(p.z) > 100; }
+};
+constexpr float kFrame = 1.0f / 60;
+
+void Projectiles500_ours(benchmark::State& state) {
+    World w;
+    fillWorld(w);
+    Bullets b;
+    RayHit hit;
+    std::size_t hits = 0;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < b.pos.size(); ++i)
+            if (w.stepProjectile(b.pos[i], b.vel[i], kFrame, kAllLayers, hit) || b.outside(b.pos[i])) {
+                hits++;
+                b.respawn(i);
+            }
+    benchmark::DoNotOptimize(std::as_const(hits));
+}
+BENCHMARK(Projectiles500_ours)->Name("Projectiles500/ours");
+
+void Projectiles500_raw(benchmark::State& state) {
+    RawWorld w;
+    Bullets b;
+    std::size_t hits = 0;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < b.pos.size(); ++i) {
+            Vec3 p = b.pos[i], to = p + b.vel[i] * kFrame;
+            btVector3 from(p.x, p.y, p.z), end(to.x, to.y, to.z);
+            btCollisionWorld::ClosestRayResultCallback cb(from, end);
+            w.world.rayTest(from, end, cb);
+            b.pos[i] = cb.hasHit() ? Vec3(cb.m_hitPointWorld.x(), cb.m_hitPointWorld.y(), cb.m_hitPointWorld.z())
+                                   : to;
+            if (cb.hasHit() || b.outside(b.pos[i])) {
+                hits++;
+                b.respawn(i);
+            }
+        }
+    benchmark::DoNotOptimize(std::as_const(hits));
+}
+BENCHMARK(Projectiles500_raw)->Name("Projectiles500/raw");
+
+// Soldiers as the physics sees them: a kinematic capsule, three kinematic hit-zone boxes and an 8 m
+// detector trigger sphere that ignores its own zones, all closing on the player at the yard's centre;
+// each soldier fires a hit-scan ray every 0.7 s and 500 bullets are in flight. Per iteration: one frame
+// (moves, rays, bullets, one step with its trigger events). The yard grows with the count so the
+// density stays that of a level; the frame cost must grow linearly with the soldiers.
+void Arena(benchmark::State& state) {
+    const int n = int(state.range(0));
+    World w;
+    const float half = 12.0f * std::sqrt(float(n));
+    {
+        Shape floor;
+        floor.halfExtents = {half + 20, 0.5f, half + 20};
+        BodyDesc d;
+        d.shapes = {&floor, 1};
+        d.position = {0, -0.5f, 0};
+        w.addBody(d);
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> at(-half, half);
+        for (int i = 0; i < n * 2; ++i) { // crates
+            Shape c;
+            c.halfExtents = Vec3(0.6f);
+            d.shapes = {&c, 1};
+            d.position = {at(rng), 0.6f, at(rng)};
+            w.addBody(d);
+        }
+    }
+    struct Soldier {
+        BodyId body, zones[3], detector;
+        Vec3 pos;
+        float fireIn;
+    };
+    std::vector<Soldier> soldiers;
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> at(-half, half), phase(0, 0.7f);
+    Shape cap;
+    cap.type = ShapeType::Capsule;
+    cap.radius = 0.4f;
+    cap.height = 1.8f;
+    Shape zone;
+    zone.halfExtents = {0.25f, 0.3f, 0.2f};
+    Shape sphere;
+    sphere.type = ShapeType::Sphere;
+    sphere.radius = 8;
+    for (int i = 0; i < n; ++i) {
+        Soldier s;
+        s.pos = {at(rng), 0.9f, at(rng)};
+        s.fireIn = phase(rng);
+        BodyDesc d;
+        d.kind = BodyKind::Kinematic;
+        d.position = s.pos;
+        d.shapes = {&cap, 1};
+        d.layer = 8;
+        s.body = w.addBody(d);
+        for (int z = 0; z < 3; ++z) {
+            d.shapes = {&zone, 1};
+            d.position = s.pos + Vec3(0, 0.5f * float(z - 1), 0);
+            s.zones[z] = w.addBody(d);
+        }
+        d.shapes = {&sphere, 1};
+        d.position = s.pos;
+        d.trigger = true;
+        d.layer = 2;
+        s.detector = w.addBody(d);
+        for (BodyId z : s.zones)
+            w.setIgnorePair(s.detector, z, true);
+        soldiers.push_back(s);
+    }
+    Bullets b;
+    for (auto& p : b.pos)
+        p *= half / 80.0f;
+    RayHit hit;
+    std::size_t events = 0;
+    const Vec3 player(0, 0.9f, 0);
+    const Quat I(1, 0, 0, 0);
+    for (auto _ : state) {
+        for (Soldier& s : soldiers) {
+            Vec3 to = player - s.pos;
+            to.y = 0;
+            float len = glm::length(to);
+            if (len > 3) s.pos += to / len * (3.2f * kFrame);
+            w.moveKinematic(s.body, s.pos, I);
+            for (int z = 0; z < 3; ++z)
+                w.moveKinematic(s.zones[z], s.pos + Vec3(0, 0.5f * float(z - 1), 0), I);
+            w.moveKinematic(s.detector, s.pos, I);
+            if ((s.fireIn -= kFrame) <= 0) {
+                s.fireIn += 0.7f;
+                w.raycast(s.pos + Vec3(0, 0.5f, 0), player - s.pos, 200, kAllLayers, hit, false, s.body);
+            }
+        }
+        for (std::size_t i = 0; i < b.pos.size(); ++i)
+            if (w.stepProjectile(b.pos[i], b.vel[i], kFrame, kAllLayers, hit) ||
+                std::abs(b.pos[i].x) > half || std::abs(b.pos[i].z) > half) {
+                b.respawn(i);
+                b.pos[i] *= half / 80.0f;
+            }
+        w.step(kFrame);
+        events += w.events().size();
+    }
+    benchmark::DoNotOptimize(std::as_const(events));
+    state.counters["soldiers"] = double(n);
+}
+BENCHMARK(Arena)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -52,8 +52,8 @@ VoiceId AudioSource::start(const std::shared_ptr<const Clip>& c, float vol, bool
     r.clip = c;
     r.volume = mute ? 0.0f : vol;
     r.loop = looping;
-    const std::string path = object().path();
-    r.object = path;
+    object().pathInto(path_); // kept: after the first play, no allocation
+    r.object = path_;
     r.position = transform().position();
     return Audio::of(engine()).backend().play(r);
 }

@@ -68,6 +68,7 @@ private:
     bool mainLoops_ = false;
     double mainEnds_ = 0;        // real time the main voice ends
     VoiceId shots_[kShots] = {}; // recent one-shots, for stop()
+    std::string path_;           // the object's path, rebuilt in place for each play
     int nextShot_ = 0;
     double shotsEnd_ = 0; // real time the last one-shot ends
 };

@@ -4,22 +4,38 @@
 
 namespace audio {
 
+NullBackend::NullBackend(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {
+    records_.resize(capacity_);
+    for (auto& r : records_) {
+        r.object.reserve(96);
+        r.clip.reserve(32);
+    }
+}
+
 VoiceId NullBackend::play(const PlayRequest& r) {
-    PlayRecord rec;
+    // Full: the newest takes the oldest one's place.
+    PlayRecord& rec = records_[(first_ + count_) % capacity_];
+    if (count_ < capacity_)
+        ++count_;
+    else
+        first_ = (first_ + 1) % capacity_;
     rec.seq = ++seq_;
-    rec.object = std::string(r.object);
-    rec.clip = r.clip ? r.clip->name : std::string();
+    rec.object.assign(r.object);
+    if (r.clip)
+        rec.clip.assign(r.clip->name);
+    else
+        rec.clip.clear();
     rec.volume = r.volume;
     rec.loop = r.loop;
-    if (records_.size() >= capacity_ && !records_.empty()) records_.erase(records_.begin());
-    records_.push_back(std::move(rec));
     return seq_;
 }
 
 std::vector<PlayRecord> NullBackend::since(uint64_t seq) const {
     std::vector<PlayRecord> out;
-    for (const auto& r : records_)
+    for (std::size_t i = 0; i < count_; ++i) {
+        const PlayRecord& r = records_[(first_ + i) % capacity_];
         if (r.seq > seq) out.push_back(r);
+    }
     return out;
 }
 

@@ -42,7 +42,7 @@ struct PlayRecord {
 
 class NullBackend final : public Backend {
 public:
-    explicit NullBackend(std::size_t capacity = 1024) : capacity_(capacity) {}
+    explicit NullBackend(std::size_t capacity = 1024);
     VoiceId play(const PlayRequest& r) override;
     void stop(VoiceId) override {}
     void setVolume(VoiceId, float) override {}
@@ -51,11 +51,14 @@ public:
     std::vector<PlayRecord> since(uint64_t seq) const; // kept records after seq, oldest first
     uint64_t lastSeq() const { return seq_; }
     float listenerVolume() const { return listenerVolume_; } // the last level set
-    void clear() { records_.clear(); }
+    void clear() { count_ = 0; }
 
 private:
     std::size_t capacity_;
-    std::vector<PlayRecord> records_; // newest at the back, trimmed to capacity
+    // A ring of kept records, made up front with room in their strings so recording allocates nothing in
+    // play; the oldest is at first_ once count_ reaches the capacity.
+    std::vector<PlayRecord> records_;
+    std::size_t first_ = 0, count_ = 0;
     uint64_t seq_ = 0;
     float listenerVolume_ = 1;
 };

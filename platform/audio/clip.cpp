@@ -1,4 +1,5 @@
-// Recipe parsing and rendering. Rendering runs once at load, so it favours clarity over speed.
+// Recipe parsing and rendering. Rendering runs once per clip, on its first play, so it favours clarity
+// over speed.
 #include "platform/audio/clip.h"
 
 #include <algorithm>
@@ -158,21 +159,46 @@ std::shared_ptr<const Clip> render(const Recipe& r, std::string name, int sample
     return clip;
 }
 
-void ClipLibrary::add(std::shared_ptr<const Clip> clip) {
+ClipLibrary::Entry& ClipLibrary::slot(std::string_view name) {
     if (this == &clips()) registerAssetKind();
-    for (auto& c : clips_) {
-        if (c->name == clip->name) {
-            c = std::move(clip);
-            return;
-        }
-    }
-    clips_.push_back(std::move(clip));
+    for (auto& e : clips_)
+        if (e.name == name) return e;
+    clips_.push_back(Entry{std::string(name), nullptr, nullptr});
+    return clips_.back();
+}
+
+const ClipLibrary::Entry* ClipLibrary::entry(std::string_view name) const {
+    for (const auto& e : clips_)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+void ClipLibrary::add(std::shared_ptr<const Clip> clip) {
+    Entry& e = slot(clip->name);
+    e.recipe.reset();
+    e.clip = std::move(clip);
+}
+
+void ClipLibrary::add(std::string name, Recipe recipe) {
+    Entry& e = slot(name);
+    e.clip.reset();
+    e.recipe = std::make_unique<Recipe>(std::move(recipe));
 }
 
 std::shared_ptr<const Clip> ClipLibrary::find(std::string_view name) const {
-    for (const auto& c : clips_)
-        if (c->name == name) return c;
-    return nullptr;
+    const Entry* e = entry(name);
+    if (!e) return nullptr;
+    if (!e->clip && e->recipe) e->clip = render(*e->recipe, e->name);
+    return e->clip;
+}
+
+bool ClipLibrary::has(std::string_view name) const {
+    return entry(name) != nullptr;
+}
+
+bool ClipLibrary::rendered(std::string_view name) const {
+    const Entry* e = entry(name);
+    return e && e->clip;
 }
 
 int ClipLibrary::loadText(std::string_view text, std::string_view file, std::vector<std::string>& errors) {
@@ -193,7 +219,7 @@ int ClipLibrary::loadText(std::string_view text, std::string_view file, std::vec
             errors.push_back(error);
             continue;
         }
-        add(render(r, name));
+        add(name, std::move(r));
         ++added;
     }
     return added;
@@ -214,7 +240,7 @@ void ClipLibrary::clear() {
 
 void ClipLibrary::registerAssetKind() {
     if (!engine::assets().hasKind("audio"))
-        engine::assets().registerKind("audio", [](std::string_view n) { return clips().find(n) != nullptr; });
+        engine::assets().registerKind("audio", [](std::string_view n) { return clips().has(n); });
 }
 
 ClipLibrary& clips() {

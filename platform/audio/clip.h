@@ -46,19 +46,30 @@ bool parseRecipe(const engine::json::Value& v, std::string_view file, Recipe& ou
 // Renders it (deterministic: no outside random source).
 std::shared_ptr<const Clip> render(const Recipe& r, std::string name, int sampleRate = kSampleRate);
 
-// The clips content can name ("audio:beep"); process-wide like the asset catalogue.
+// The clips content can name ("audio:beep"); process-wide like the asset catalogue. A recipe is
+// rendered the first time its clip is asked for, so start-up pays only for parsing.
 class ClipLibrary {
 public:
     void add(std::shared_ptr<const Clip> clip); // replaces one of the same name
-    std::shared_ptr<const Clip> find(std::string_view name) const;
-    // Parses and renders every recipe of a clips file's text; errors appended; returns clips added.
+    void add(std::string name, Recipe recipe);  // rendered on first use; replaces one of the same name
+    std::shared_ptr<const Clip> find(std::string_view name) const; // renders it if not yet done
+    bool has(std::string_view name) const;                         // never renders
+    bool rendered(std::string_view name) const;
+    // Parses every recipe of a clips file's text; errors appended; returns clips added.
     int loadText(std::string_view text, std::string_view file, std::vector<std::string>& errors);
     int loadFile(const std::string& path, std::vector<std::string>& errors);
     void clear();
     static void registerAssetKind(); // lets content name clips ("audio:x")
 
 private:
-    std::vector<std::shared_ptr<const Clip>> clips_;
+    struct Entry {
+        std::string name;
+        std::unique_ptr<Recipe> recipe;           // until rendered
+        mutable std::shared_ptr<const Clip> clip; // once rendered
+    };
+    Entry& slot(std::string_view name);
+    const Entry* entry(std::string_view name) const;
+    std::vector<Entry> clips_;
 };
 
 ClipLibrary& clips();

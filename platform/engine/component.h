@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/engine/ref.h"
 
@@ -127,6 +128,34 @@ template <class T> int describeComponentType() {
     static_assert(std::is_base_of_v<Component, T>, "describeComponentType<T>: T must derive from Component");
     setTypeHooks(typeid(T), hookMask<T>());
     return typeOrder(typeid(T));
+}
+
+// c as a T (derived types and other bases count), like dynamic_cast but by c's stored type order number:
+// the first cast of each type to T is a real dynamic_cast, whose pointer offset is kept for every later one.
+namespace detail {
+constexpr int32_t kCastUnknown = INT32_MIN, kCastNone = INT32_MIN + 1;
+template <class T> std::vector<int32_t>& castOffsets() {
+    static std::vector<int32_t> offsets; // by type order number
+    return offsets;
+}
+} // namespace detail
+
+template <class T> T* componentCast(Component* c) {
+    if (!c) return nullptr;
+    const int order = c->typeOrderNumber();
+    if (order < 0) return dynamic_cast<T*>(c);
+    auto& offsets = detail::castOffsets<T>();
+    if (static_cast<std::size_t>(order) >= offsets.size())
+        offsets.resize(static_cast<std::size_t>(order) + 1, detail::kCastUnknown);
+    int32_t& offset = offsets[static_cast<std::size_t>(order)];
+    if (offset == detail::kCastUnknown) {
+        T* t = dynamic_cast<T*>(c);
+        offset = t ? static_cast<int32_t>(reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c))
+                   : detail::kCastNone;
+        return t;
+    }
+    if (offset == detail::kCastNone) return nullptr;
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
 }
 
 // Calls the registered no-argument operation `name` on c (starting it as a routine if it returns one).

@@ -58,15 +58,16 @@ public:
     void findAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
     // First active component that is a T, in creation order.
     template <class T> T* findObjectOfType() const {
-        Component* c = firstActive([](Component* x) { return dynamic_cast<T*>(x) != nullptr; });
-        return c ? dynamic_cast<T*>(c) : nullptr;
+        Component* c = firstActive([](Component* x) { return componentCast<T>(x) != nullptr; });
+        return componentCast<T>(c);
     }
     // Appends every component that is a T on an active object, in creation order.
     template <class T> void findObjectsOfType(std::vector<T*>& out) const {
-        std::vector<Component*> found;
-        collectActive([](Component* x) { return dynamic_cast<T*>(x) != nullptr; }, found);
+        thread_local std::vector<Component*> found; // reused: callers run this every frame
+        found.clear();
+        collectActive([](Component* x) { return componentCast<T>(x) != nullptr; }, found);
         for (Component* c : found)
-            out.push_back(dynamic_cast<T*>(c));
+            out.push_back(componentCast<T>(c));
     }
     SceneObject*
     findByPath(std::string_view path) const; // persistent scene first, then loaded scenes in order

@@ -61,6 +61,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldPosition) {
     if (parent && parent->scene_ != scene_) impl.moveTree(*this, *parent->scene_);
     parent_ = parent;
     (parent ? parent->children_ : scene_->roots_).push_back(this);
+    transform_.touch(); // the chain above changed
 
     if (keepWorldPosition) {
         transform_.setPosition(worldPos);
@@ -106,17 +107,22 @@ SceneObject* SceneObject::find(std::string_view relPath) const {
 }
 
 std::string SceneObject::path() const {
+    std::string out;
+    pathInto(out);
+    return out;
+}
+
+void SceneObject::pathInto(std::string& out) const {
     std::size_t len = 0;
     for (const SceneObject* o = this; o; o = o->parent_)
         len += o->name_.size() + 1;
-    std::string out(len - 1, '/');
+    out.assign(len - 1, '/');
     std::size_t end = out.size();
     for (const SceneObject* o = this; o; o = o->parent_) {
         end -= o->name_.size();
         out.replace(end, o->name_.size(), o->name_);
         if (end > 0) --end;
     }
-    return out;
 }
 
 Component& SceneObject::addComponent(std::unique_ptr<Component> c) {

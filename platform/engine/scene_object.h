@@ -47,6 +47,7 @@ public:
     SceneObject* child(std::string_view name) const;   // first direct child with that name
     SceneObject* find(std::string_view relPath) const; // descendant by "A/B" path
     std::string path() const;                          // "Root/Child/Grand"
+    void pathInto(std::string& out) const;             // the same into out, reusing its storage
     bool isChildOf(const SceneObject& ancestor) const; // ancestor is a parent, grandparent, ... (or itself)
 
     Scene* scene() const { return scene_; }                 // the scene that owns it
@@ -70,7 +71,7 @@ public:
     // First component that is a T (derived types count).
     template <class T> T* getComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = componentCast<T>(c.get())) return t;
         return nullptr;
     }
     // Self first, then children depth first; inactive objects skipped unless asked for.
@@ -90,7 +91,7 @@ public:
     // Appends every T on this object.
     template <class T> void getComponents(std::vector<T*>& out) const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = componentCast<T>(c.get())) out.push_back(t);
     }
     // Appends every T on this object and below, depth first; inactive objects skipped unless asked for.
     template <class T>

@@ -5,6 +5,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+
 #include "platform/engine/scene_object.h"
 
 namespace engine {
@@ -18,6 +20,14 @@ const Transform* parentOf(const Transform& t) {
 
 void Transform::setLocalRotation(Quat q) {
     localRotation_ = glm::normalize(q);
+    touch();
+}
+
+uint64_t Transform::worldStamp() const {
+    uint64_t s = stamp_;
+    for (const Transform* p = parentOf(*this); p; p = parentOf(*p))
+        s = std::max(s, p->stamp_);
+    return s;
 }
 
 Mat4 Transform::localToWorld() const {
@@ -35,6 +45,7 @@ Vec3 Transform::position() const {
 void Transform::setPosition(Vec3 world) {
     const Transform* p = parentOf(*this);
     localPosition_ = p ? Vec3(glm::inverse(p->localToWorld()) * Vec4(world, 1.0f)) : world;
+    touch();
 }
 
 Quat Transform::rotation() const {
@@ -45,6 +56,7 @@ Quat Transform::rotation() const {
 void Transform::setRotation(Quat world) {
     const Transform* p = parentOf(*this);
     localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
+    touch();
 }
 
 Vec3 Transform::eulerAngles() const {
@@ -58,6 +70,7 @@ Vec3 Transform::localEulerAngles() const {
 }
 void Transform::setLocalEulerAngles(Vec3 deg) {
     localRotation_ = euler(deg);
+    touch();
 }
 
 Vec3 Transform::forward() const {
@@ -93,6 +106,7 @@ void Transform::translate(Vec3 world) {
 }
 void Transform::rotate(Vec3 eulerDeg) {
     localRotation_ = glm::normalize(localRotation_ * euler(eulerDeg));
+    touch();
 }
 
 void Transform::lookAt(Vec3 target, Vec3 up) {

@@ -15,11 +15,17 @@ public:
     Transform& operator=(const Transform&) = delete;
 
     Vec3 localPosition() const { return localPosition_; } // relative to the parent
-    void setLocalPosition(Vec3 p) { localPosition_ = p; } // relative to the parent
+    void setLocalPosition(Vec3 p) { // relative to the parent
+        localPosition_ = p;
+        touch();
+    }
     Quat localRotation() const { return localRotation_; } // relative to the parent
     void setLocalRotation(Quat q);                        // relative to the parent (normalised)
     Vec3 localScale() const { return localScale_; }       // relative to the parent
-    void setLocalScale(Vec3 s) { localScale_ = s; }       // relative to the parent
+    void setLocalScale(Vec3 s) { // relative to the parent
+        localScale_ = s;
+        touch();
+    }
     Vec3 position() const;                                // world position
     void setPosition(Vec3 world);                         // world position
     Quat rotation() const;                                // world rotation
@@ -42,11 +48,18 @@ public:
     Mat4 localToWorld() const;                            // world matrix (translate * rotate * scale)
     SceneObject& object() const { return *object_; }      // the object this transform places
 
+    // When its world placement last changed: the latest change stamp of this transform and its ancestors.
+    // A reader that kept the value it last saw knows whether anything above moved without any matrix work.
+    uint64_t worldStamp() const;
+    void touch() { stamp_ = ++clock_; } // a local change (and reparenting) marks itself
+
 private:
     SceneObject* object_;                        // owner; a Transform never outlives it
     Vec3 localPosition_{0.0f, 0.0f, 0.0f};       // relative to the parent
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f}; // relative to the parent (w, x, y, z)
     Vec3 localScale_{1.0f, 1.0f, 1.0f};          // relative to the parent
+    uint64_t stamp_ = 0;                         // clock_ at its last local change
+    static inline uint64_t clock_ = 0;           // process-wide change counter
 };
 
 } // namespace engine

@@ -48,24 +48,39 @@ void NavMeshSurface::collectGeometry(Geometry& out) const {
 }
 
 NavMesh::Source NavMeshSurface::bakeOrRestore(const std::filesystem::path& cacheDir, std::string* error) {
+    NavSystem& sys = NavSystem::of(engine());
+    bool wasActive = isActiveAndEnabled();
+    return build(cacheDir, error, [&] {
+        if (wasActive) sys.detach(*this); // agents let go of the old crowd first
+    }, [&] {
+        if (wasActive) sys.attach(*this);
+    });
+}
+
+template <class Before, class After>
+NavMesh::Source NavMeshSurface::build(const std::filesystem::path& cacheDir, std::string* error, Before before,
+                                      After after) {
     Geometry g;
     collectGeometry(g);
     auto mesh = std::make_unique<NavMesh>();
     source_ = mesh->loadOrBake(g, settings(), cacheDir, error);
     if (source_ == NavMesh::Source::Failed) return source_;
-    NavSystem& sys = NavSystem::of(engine());
-    bool wasActive = isActiveAndEnabled();
-    if (wasActive) sys.detach(*this); // agents let go of the old crowd first
+    before();
     crowd_.reset();
     mesh_ = std::move(mesh);
     crowd_ = std::make_unique<Crowd>(*mesh_, 256, std::max(2.0f, agentRadius * 4));
-    if (wasActive) sys.attach(*this);
+    after();
     return source_;
 }
 
 void NavMeshSurface::onEnable() {
     NavSystem& sys = NavSystem::of(engine());
-    if (!mesh()) engine().log().error("NavMeshSurface on " + object().path() + ": no navmesh baked for it");
+    // A level that waited inactive through the scene load gets its mesh when it is switched on.
+    if (!mesh()) {
+        std::string error;
+        if (build(sys.cacheDir(), &error, [] {}, [] {}) == NavMesh::Source::Failed)
+            engine().log().error("NavMeshSurface on " + object().path() + ": bake failed: " + error);
+    }
     sys.attach(*this);
 }
 void NavMeshSurface::onDisable() {

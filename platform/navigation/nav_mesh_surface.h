@@ -1,6 +1,7 @@
 // NavMeshSurface: marks the object (a level, or a whole scene's root) whose static solid colliders make one
-// navmesh. The mesh is baked or restored from the cache during the scene's staged load, never in play;
-// agents under the object walk on it while it is active.
+// navmesh. The mesh is baked or restored from the cache during the scene's staged load when the object is
+// switched on then, else when it is first switched on (a level waiting inactive costs nothing until it is
+// played); agents under the object walk on it while it is active.
 #pragma once
 
 #include "platform/engine/component.h"
@@ -31,6 +32,9 @@ public:
     void onDestroy() override;
 
 private:
+    template <class Before, class After>
+    NavMesh::Source build(const std::filesystem::path& cacheDir, std::string* error, Before before, After after);
+
     std::unique_ptr<NavMesh> mesh_;
     std::unique_ptr<Crowd> crowd_;
     NavMesh::Source source_ = NavMesh::Source::Failed;

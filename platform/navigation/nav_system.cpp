@@ -35,11 +35,20 @@ NavSystem::~NavSystem() {
 
 namespace {
 
-// One navmesh per carrying object, a few per frame of a staged load (each bake or restore is one call).
+// Switched on by its own flag and every ancestor's (nothing is active in the hierarchy while loading).
+bool switchedOn(const engine::SceneObject& o) {
+    for (const engine::SceneObject* p = &o; p; p = p->parent())
+        if (!p->activeSelf()) return false;
+    return true;
+}
+
+// One navmesh per carrying object that is switched on, a few per frame of a staged load (each bake or
+// restore is one call). Objects waiting inactive, the levels not being played, bake when switched on.
 bool bakeStage(engine::LoadStageContext& ctx) {
     std::vector<NavMeshSurface*> all;
     for (engine::SceneObject* root : ctx.scene.roots())
         root->getComponentsInChildren<NavMeshSurface>(all, true);
+    std::erase_if(all, [](NavMeshSurface* s) { return !s->enabled() || !switchedOn(s->object()); });
     if (ctx.step >= int(all.size())) {
         ctx.progress = 1;
         return true;

@@ -66,6 +66,7 @@ private:
     std::vector<Shape> lastShapes_;
     engine::Vec3 syncedPos_{NAN};
     engine::Quat syncedRot_{1, 0, 0, 0};
+    uint64_t syncedStamp_ = ~uint64_t(0); // the transform's world stamp at the last sync
 };
 
 class BoxCollider : public Collider {

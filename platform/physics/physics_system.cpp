@@ -89,7 +89,7 @@ void PhysicsSystem::attach(Rigidbody& r) {
     // Solid colliders of its object that stood on their own now ride on it.
     for (Collider* c : colliders_)
         if (&c->object() == &r.object() && c->body_ && !c->isTrigger &&
-            !dynamic_cast<CharacterController*>(c)) {
+            !engine::componentCast<CharacterController>(c)) {
             world_.removeBody(c->body_);
             c->body_ = {};
         }
@@ -141,7 +141,7 @@ void PhysicsSystem::ignoreCollision(Collider& a, Collider& b, bool ignore) {
 
 void PhysicsSystem::makeOwnBody(Collider& c) {
     engine::SceneObject& o = c.object();
-    bool character = dynamic_cast<CharacterController*>(&c) != nullptr;
+    bool character = engine::componentCast<CharacterController>(&c) != nullptr;
     scratchShapes_.clear();
     c.shapes(scratchShapes_, glm::abs(o.transform().lossyScale()));
     BodyDesc d;
@@ -156,6 +156,7 @@ void PhysicsSystem::makeOwnBody(Collider& c) {
     d.layer = o.layer();
     d.user = &c.owner_;
     c.body_ = world_.addBody(d);
+    c.syncedStamp_ = ~uint64_t(0);
     c.layer_ = o.layer();
     c.trigger_ = c.isTrigger;
     c.syncedPos_ = o.transform().position();
@@ -203,6 +204,7 @@ void PhysicsSystem::rebuild(Rigidbody& r) {
     r.useGravity_ = r.useGravity;
     r.isKinematic_ = r.isKinematic;
     r.layer_ = o.layer();
+    r.syncedStamp_ = ~uint64_t(0);
     r.writtenPos_ = d.position;
     r.writtenRot_ = d.rotation;
     r.dirty_ = false;
@@ -223,7 +225,7 @@ void PhysicsSystem::flush() {
     for (Collider* c : colliders_) {
         if (c->body_ || c->partOf_) continue;
         Rigidbody* rb = c->object().getComponent<Rigidbody>();
-        bool onBody = rb && rb->listed_ && !c->isTrigger && !dynamic_cast<CharacterController*>(c);
+        bool onBody = rb && rb->listed_ && !c->isTrigger && !engine::componentCast<CharacterController>(c);
         if (onBody) {
             c->partOf_ = rb;
             rb->dirty_ = true;
@@ -254,6 +256,7 @@ void PhysicsSystem::flush() {
         j->b_ = bb;
     }
     auto bodyOf = [](Collider* c) { return c->partOf_ ? c->partOf_->body_ : c->body_; };
+    std::erase_if(ignored_, [](const auto& p) { return !p.first || !p.second; }); // either side gone
     for (auto& [a, b] : ignored_)
         if (a && b) world_.setIgnorePair(bodyOf(a.get()), bodyOf(b.get()), true);
 }
@@ -310,9 +313,13 @@ void PhysicsSystem::syncCharacter(CharacterController& c) {
 }
 
 void PhysicsSystem::syncPoses() {
+    // Only what moved since the last sync: the world stamp says so without computing any placement.
     for (Collider* c : colliders_) {
         if (!c->body_ || c->object().isStatic()) continue;
-        if (auto* cc = dynamic_cast<CharacterController*>(c)) {
+        const uint64_t stamp = c->transform().worldStamp();
+        if (stamp == c->syncedStamp_) continue;
+        c->syncedStamp_ = stamp;
+        if (auto* cc = engine::componentCast<CharacterController>(c)) {
             syncCharacter(*cc);
             continue;
         }
@@ -320,19 +327,22 @@ void PhysicsSystem::syncPoses() {
         Vec3 p = t.position();
         Quat q = t.rotation();
         if (p == c->syncedPos_ && q == c->syncedRot_) continue;
-        world_.moveKinematic(c->body_, p, q);
+        world_.moveKinematicBeforeStep(c->body_, p, q);
         c->syncedPos_ = p;
         c->syncedRot_ = q;
     }
     for (Rigidbody* r : bodies_) {
         if (!r->body_) continue;
         engine::Transform& t = r->transform();
+        const uint64_t stamp = t.worldStamp();
+        if (stamp == r->syncedStamp_) continue;
+        r->syncedStamp_ = stamp;
         Vec3 p = t.position();
         Quat q = t.rotation();
         // Kinematic bodies follow their transforms; a dynamic one only when game code moved it.
         if (p == r->writtenPos_ && q == r->writtenRot_) continue;
         if (r->isKinematic)
-            world_.moveKinematic(r->body_, p, q);
+            world_.moveKinematicBeforeStep(r->body_, p, q);
         else
             world_.setPose(r->body_, p, q);
         r->writtenPos_ = p;
@@ -390,6 +400,7 @@ void PhysicsSystem::run(engine::Engine& engine, engine::Engine::Phase phase) {
         dispatch();
         flush();
     }
+    world_.updateBounds(); // no step this frame (time scale 0): the moved bodies' bounds now
 }
 
 // ---------------------------------------------------------------- events

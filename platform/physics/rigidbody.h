@@ -47,6 +47,7 @@ private:
     bool useGravity_ = true, isKinematic_ = false;
     int layer_ = -1;
     engine::Vec3 writtenPos_{NAN};
+    uint64_t syncedStamp_ = ~uint64_t(0); // the transform's world stamp at the last sync
     engine::Quat writtenRot_{1, 0, 0, 0};
     engine::Vec3 pendingVelocity_{0.0f}; // set before the body exists
 };

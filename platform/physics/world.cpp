@@ -3,6 +3,8 @@
 // queries · character sweep-and-slide.
 #include "platform/physics/world.h"
 
+#include "platform/physics/overlap.h"
+
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -98,8 +100,53 @@ struct World::Impl {
         }
     };
 
+    // Trigger pairs never reach Bullet's contact generation (a box deep inside a big sphere would end in
+    // its penetration solver): the near callback decides them with our own shape tests instead.
+    struct Dispatcher : btCollisionDispatcher {
+        Impl* w = nullptr;
+        using btCollisionDispatcher::btCollisionDispatcher;
+    };
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+        Impl& w = *static_cast<Dispatcher&>(d).w;
+        auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        int i0 = o0->getUserIndex(), i1 = o1->getUserIndex();
+        if (i0 > 0 && i1 > 0 && (w.bodies[i0 - 1].trigger || w.bodies[i1 - 1].trigger)) {
+            w.testTrigger(d, o0, o1);
+            return;
+        }
+        btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    }
+
+    // A trigger pair that touched last step keeps touching within this margin, so it does not flicker.
+    static constexpr float kStayMargin = 0.02f;
+
+    void testTrigger(btCollisionDispatcher& d, const btCollisionObject* o0, const btCollisionObject* o1) {
+        uint32_t s0 = uint32_t(o0->getUserIndex()), s1 = uint32_t(o1->getUserIndex());
+        uint64_t key = pairKey(s0, s1);
+        bool before = std::binary_search(pairsBefore.begin(), pairsBefore.end(), key);
+        // Two resting bodies are not looked at again: the pair keeps what it was.
+        if (!d.needsCollision(o0, o1)) {
+            if (before) triggerPairs.push_back(key);
+            return;
+        }
+        const BodySlot& a = bodies[s0 - 1];
+        const BodySlot& b = bodies[s1 - 1];
+        const btTransform& ta = o0->getWorldTransform();
+        const btTransform& tb = o1->getWorldTransform();
+        Vec3 pa = gl(ta.getOrigin()), pb = gl(tb.getOrigin());
+        Quat ra = gl(ta.getRotation()), rb = gl(tb.getRotation());
+        float slack = before ? kStayMargin : 0.0f;
+        for (const Shape& x : a.desc)
+            for (const Shape& y : b.desc)
+                if (shapesOverlap(place(x, pa, ra), place(y, pb, rb), slack)) {
+                    triggerPairs.push_back(key);
+                    return;
+                }
+    }
+
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -113,17 +160,27 @@ struct World::Impl {
     uint32_t layerMask[kLayerCount];
     std::vector<uint64_t> ignored; // sorted pair keys
     std::vector<uint64_t> pairsNow, pairsBefore;
+    std::vector<uint64_t> triggerPairs; // touching trigger pairs found during this step
+    std::vector<BodyId> staleBounds;    // moved before a step, bounds not yet updated
     std::vector<ContactEvent> events;
     std::size_t liveCount = 0;
 
     Impl() {
         filter.w = this;
+        dispatcher.w = this;
+        dispatcher.setNearCallback(&nearCallback);
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         world.setForceUpdateAllAabbs(false);
         world.setGravity(btVector3(0, -9.81f, 0));
+        // A body at rest (below Bullet's sleeping speeds) sleeps after half a second instead of two: a dead
+        // soldier's ragdoll otherwise stays awake, nine jointed parts in every step, for most of the few
+        // seconds it lies there. (Bullet keeps this time in one process-wide setting.)
+        gDeactivationTime = 0.5f;
         std::fill(std::begin(layerMask), std::end(layerMask), kAllLayers);
         pairsNow.reserve(256);
         pairsBefore.reserve(256);
+        triggerPairs.reserve(256);
+        staleBounds.reserve(256);
         events.reserve(64);
     }
 
@@ -421,6 +478,21 @@ void World::moveKinematic(BodyId id, Vec3 position, Quat rotation) {
     impl_->world.updateSingleAabb(b->rb.get());
 }
 
+void World::moveKinematicBeforeStep(BodyId id, Vec3 position, Quat rotation) {
+    BodySlot* b = impl_->get(id);
+    if (!b) return;
+    if (b->kind != BodyKind::Kinematic) return setPose(id, position, rotation);
+    b->rb->setWorldTransform(btTransform(bt(rotation), bt(position)));
+    // Kinematic bodies never sleep, so the step's own bounds update covers this one.
+    impl_->staleBounds.push_back(id);
+}
+
+void World::updateBounds() {
+    for (BodyId id : impl_->staleBounds)
+        if (BodySlot* b = impl_->get(id)) impl_->world.updateSingleAabb(b->rb.get());
+    impl_->staleBounds.clear();
+}
+
 Vec3 World::position(BodyId id) const {
     const BodySlot* b = impl_->get(id);
     return b ? gl(b->rb->getWorldTransform().getOrigin()) : Vec3(0.0f);
@@ -530,6 +602,10 @@ void World::wakeUp(BodyId id) {
 
 std::size_t World::bodyCount() const {
     return impl_->liveCount;
+}
+
+std::size_t World::contactManifoldCount() const {
+    return std::size_t(impl_->dispatcher.getNumManifolds());
 }
 
 // ---------------------------------------------------------------- joints
@@ -687,13 +763,16 @@ void World::step(float dt) {
         BodySlot& b = w.bodies[slot - 1];
         b.preVelocity = gl(b.rb->getLinearVelocity());
     }
-    w.world.stepSimulation(dt, 0, dt);
+    w.triggerPairs.clear();
+    w.world.stepSimulation(dt, 0, dt); // updates the bounds of every awake body, the moved ones included
+    w.staleBounds.clear();
 
-    // The pairs touching now. A new pair needs a point at or inside the surface — or, for two solids, one
-    // the pair closed on during this step (the solver stops such bodies just short of touching). A pair
-    // already touching stays so within a small margin, so resting contacts do not flicker.
-    constexpr float kStayMargin = 0.02f;
-    w.pairsNow.clear();
+    // The pairs touching now: the trigger pairs the near callback found, then the solid ones. A new solid
+    // pair needs a point at or inside the surface, or one the pair closed on during this step (the solver
+    // stops such bodies just short of touching). A pair already touching stays so within a small margin,
+    // so resting contacts do not flicker.
+    constexpr float kStayMargin = Impl::kStayMargin;
+    w.pairsNow.assign(w.triggerPairs.begin(), w.triggerPairs.end());
     int n = w.dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
@@ -859,42 +938,6 @@ float clampDistance(float d) {
     return std::isfinite(d) ? std::min(d, 1e5f) : 1e5f;
 }
 
-// Closest point of a segment to p.
-Vec3 closestOnSegment(Vec3 a, Vec3 b, Vec3 p) {
-    Vec3 ab = b - a;
-    float len2 = glm::dot(ab, ab);
-    float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-    return a + ab * t;
-}
-
-bool sphereTouches(const Shape& s, Vec3 bodyPos, Quat bodyRot, Vec3 c, float r) {
-    Vec3 pos = bodyPos + bodyRot * s.center;
-    Quat rot = bodyRot * s.rotation;
-    switch (s.type) {
-    case ShapeType::Sphere: {
-        float rr = r + s.radius;
-        Vec3 d = c - pos;
-        return glm::dot(d, d) <= rr * rr;
-    }
-    case ShapeType::Box: {
-        Vec3 local = glm::conjugate(rot) * (c - pos);
-        Vec3 q = glm::clamp(local, -s.halfExtents, s.halfExtents);
-        Vec3 d = local - q;
-        return glm::dot(d, d) <= r * r;
-    }
-    case ShapeType::Capsule: {
-        float half = std::max(s.height * 0.5f - s.radius, 0.0f);
-        Vec3 axis(0.0f);
-        axis[std::clamp(s.axis, 0, 2)] = 1.0f;
-        Vec3 a = pos + rot * (axis * half), b = pos - rot * (axis * half);
-        Vec3 d = c - closestOnSegment(a, b, c);
-        float rr = r + s.radius;
-        return glm::dot(d, d) <= rr * rr;
-    }
-    }
-    return false;
-}
-
 } // namespace
 
 bool World::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t mask, RayHit& out,
@@ -930,8 +973,7 @@ int World::overlapSphere(Vec3 center, float radius, uint32_t mask, std::vector<B
                          bool hitTriggers) const {
     struct Collect : btBroadphaseAabbCallback {
         const World::Impl* w;
-        Vec3 c;
-        float r;
+        PlacedShape probe;
         uint32_t mask;
         bool triggers;
         std::vector<BodyId>* out;
@@ -943,7 +985,7 @@ int World::overlapSphere(Vec3 center, float radius, uint32_t mask, std::vector<B
             Vec3 pos = gl(o->getWorldTransform().getOrigin());
             Quat rot = gl(o->getWorldTransform().getRotation());
             for (const Shape& s : b.desc)
-                if (sphereTouches(s, pos, rot, c, r)) {
+                if (shapesOverlap(place(s, pos, rot), probe)) {
                     out->push_back(w->idOf(uint32_t(o->getUserIndex())));
                     ++count;
                     break;
@@ -951,9 +993,11 @@ int World::overlapSphere(Vec3 center, float radius, uint32_t mask, std::vector<B
             return true;
         }
     } cb;
+    Shape sphere;
+    sphere.type = ShapeType::Sphere;
+    sphere.radius = radius;
     cb.w = impl_.get();
-    cb.c = center;
-    cb.r = radius;
+    cb.probe = {&sphere, center, Quat(1, 0, 0, 0)};
     cb.mask = mask;
     cb.triggers = hitTriggers;
     cb.out = &out;

@@ -144,6 +144,10 @@ public:
     void setPose(BodyId, Vec3 position, Quat rotation);       // teleport (any kind)
     void moveKinematic(BodyId, Vec3 position, Quat rotation); // moved, not teleported: the next step
                                                               // gives it the velocity of the move
+    // The same for a move the next step follows at once: its bounds are brought up to date by that step
+    // (or by updateBounds) instead of now, so queries before then still see the old bounds.
+    void moveKinematicBeforeStep(BodyId, Vec3 position, Quat rotation);
+    void updateBounds(); // bounds of bodies moved before a step that has not come (a frame with no step)
     Vec3 position(BodyId) const;
     Quat rotation(BodyId) const;
     Vec3 velocity(BodyId) const;
@@ -190,6 +194,7 @@ public:
     uint8_t moveCharacter(BodyId capsule, const CharacterShape&, Vec3 delta);
 
     std::size_t bodyCount() const;
+    std::size_t contactManifoldCount() const; // solid pairs with contact generation (triggers never have one)
 
     struct Impl;
 

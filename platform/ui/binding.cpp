@@ -94,15 +94,32 @@ void logCallError(engine::Component& c, std::string_view op, const std::string& 
 
 void invokeAll(engine::Component& owner, std::string_view event, const std::vector<Binding>& bindings,
                const Value* extra) {
-    // Copied: a listener may rebind or destroy its own button.
-    const std::vector<Binding> list = bindings;
+    // Copied: a listener may rebind or destroy its own button. The copies go into buffers kept per
+    // nesting depth (a listener may press another button), so a press allocates nothing once warm.
+    struct Scratch {
+        std::vector<Binding> list;
+        std::vector<Value> args;
+    };
+    constexpr std::size_t kDepths = 8;
+    thread_local Scratch scratch[kDepths];
+    thread_local std::size_t depth = 0;
+    Scratch deeper; // past kDepths nested presses: plain locals
+    Scratch& mine = depth < kDepths ? scratch[depth] : deeper;
+    struct Nest {
+        std::size_t& d;
+        explicit Nest(std::size_t& d) : d(d) { ++d; }
+        ~Nest() { --d; }
+    } nest(depth);
+    std::vector<Binding>& list = mine.list;
+    list.assign(bindings.begin(), bindings.end());
     for (const Binding& b : list) {
         engine::SceneObject* target = b.object.get();
         if (!target) {
             owner.engine().reportError(owner, event, "the target of \"" + b.call + "\" is missing");
             continue;
         }
-        std::vector<Value> args = b.args;
+        std::vector<Value>& args = mine.args;
+        args.assign(b.args.begin(), b.args.end());
         if (extra) args.push_back(*extra);
         bool found = false;
         const auto& comps = target->components();

@@ -99,7 +99,7 @@ void drawWalk(SceneObject& o, const Placement& parent, float alpha, float rotati
 
 template <class H> bool hasHandler(const SceneObject& o) {
     for (const auto& c : o.components())
-        if (c->isActiveAndEnabled() && dynamic_cast<H*>(c.get())) return true;
+        if (c->isActiveAndEnabled() && engine::componentCast<H>(c.get())) return true;
     return false;
 }
 
@@ -116,7 +116,7 @@ template <class H, class F> void sendTo(engine::Engine& e, SceneObject* o, std::
     for (std::size_t i = 0; i < comps.size(); ++i) {
         engine::Component* c = comps[i].get();
         if (!c->isActiveAndEnabled()) continue;
-        if (auto* h = dynamic_cast<H*>(c)) e.guarded(*c, what, [&] { f(*h); });
+        if (auto* h = engine::componentCast<H>(c)) e.guarded(*c, what, [&] { f(*h); });
     }
 }
 

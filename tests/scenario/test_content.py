@@ -237,8 +237,8 @@ class ContentTest(unittest.TestCase):
                 sim = self.start(n, data)
                 sim.ok("step", frames=2)
                 first = snapshot(cache)
-                # Every level's surface bakes at load (one cache file per level), whichever level is played.
-                self.assertEqual(len(first), len(LEVELS), first)
+                # Only the level played bakes: the others wait inactive and cost nothing.
+                self.assertEqual(len(first), 1, first)
                 self.assertTrue(all(size > 0 for _, size in first.values()))
                 self.assertEqual([e for e in sim.error_lines() if "NavMeshSurface" in e], [])
                 sim.close()

@@ -1,5 +1,8 @@
 #include "tests/support/alloc_counter.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -8,13 +11,25 @@ namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<long> gAllocations{0};
 
-// With SP_ALLOC_TRAP set, the first counted allocation traps, so a debugger shows who made it.
+// With SP_ALLOC_TRAP set, the first counted allocation traps, so a debugger shows who made it. With
+// SP_ALLOC_BACKTRACE set, every counted allocation writes its call stack to standard error instead
+// (addresses: feed them to addr2line -f -C -e BINARY).
 const bool gTrap = std::getenv("SP_ALLOC_TRAP") != nullptr;
+const bool gBacktrace = std::getenv("SP_ALLOC_BACKTRACE") != nullptr;
+thread_local bool gInBacktrace = false;
 
 void* counted(std::size_t size) noexcept {
-    if (gCounting.load(std::memory_order_relaxed)) {
+    if (gCounting.load(std::memory_order_relaxed) && !gInBacktrace) {
         gAllocations.fetch_add(1, std::memory_order_relaxed);
         if (gTrap) __builtin_trap();
+        if (gBacktrace) {
+            gInBacktrace = true;
+            void* frames[24];
+            int n = ::backtrace(frames, 24);
+            ::write(2, "-- allocation\n", 14);
+            ::backtrace_symbols_fd(frames, n, 2);
+            gInBacktrace = false;
+        }
     }
     return std::malloc(size ? size : 1);
 }

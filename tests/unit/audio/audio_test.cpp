@@ -48,6 +48,62 @@ TEST_F(AudioTest, NullBackendRecordsAOneShotWithObjectClipAndVolume) {
     EXPECT_TRUE(record().since(played[0].seq).empty());
 }
 
+// Loading only parses: a clip is rendered on its first play, once, and sounds as a direct render does.
+TEST(AudioClips, RenderedOnFirstUseOnly) {
+    audio::ClipLibrary lib;
+    std::vector<std::string> errors;
+    ASSERT_EQ(lib.loadText(kClips, "clips.json", errors), 3);
+    for (const char* name : {"beep", "shot", "long"}) {
+        EXPECT_TRUE(lib.has(name));
+        EXPECT_FALSE(lib.rendered(name)) << name;
+    }
+    EXPECT_FALSE(lib.has("nope"));
+    auto shot = lib.find("shot");
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(lib.rendered("shot"));
+    EXPECT_FALSE(lib.rendered("beep"));
+    EXPECT_EQ(lib.find("shot"), shot); // the same samples every later time
+    audio::Recipe r;
+    r.noise = true;
+    r.seconds = 0.15f;
+    r.decay = 25;
+    EXPECT_EQ(shot->samples, audio::render(r, "shot")->samples);
+    ASSERT_EQ(lib.loadText(R"({ "shot": { "tone": 300, "seconds": 0.05 } })", "more.json", errors), 1);
+    EXPECT_FALSE(lib.rendered("shot")); // a new recipe replaces the rendered clip
+    EXPECT_EQ(lib.find("shot")->samples.size(), std::size_t(0.05 * audio::kSampleRate));
+}
+
+// The record keeps the newest plays up to its capacity, oldest first, and clearing starts it afresh.
+TEST(AudioRecord, KeepsTheNewestPlaysInOrder) {
+    auto clip = std::make_shared<audio::Clip>();
+    clip->name = "beep";
+    audio::NullBackend record(3);
+    const std::string objects[] = {"A", "B/C", "a fairly long path/of some object/deep in a level", "D", "E"};
+    for (const std::string& o : objects) {
+        audio::PlayRequest r;
+        r.clip = clip;
+        r.object = o;
+        record.play(r);
+    }
+    auto kept = record.since(0);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].object, objects[2]);
+    EXPECT_EQ(kept[1].object, "D");
+    EXPECT_EQ(kept[2].object, "E");
+    EXPECT_EQ(kept[2].seq, 5u);
+    EXPECT_EQ(kept[2].clip, "beep");
+    EXPECT_EQ(record.since(4).size(), 1u);
+    record.clear();
+    EXPECT_TRUE(record.since(0).empty());
+    audio::PlayRequest r;
+    r.object = "F";
+    record.play(r);
+    kept = record.since(0);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].object, "F");
+    EXPECT_EQ(kept[0].clip, "");
+}
+
 TEST_F(AudioTest, ListenerVolumeReachesTheBackendClamped) {
     auto& a = audio::Audio::of(engine);
     a.setListenerVolume(0.25f);

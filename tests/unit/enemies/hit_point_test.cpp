@@ -98,6 +98,40 @@ TEST_F(HitZones, AlertedSoldierWakesTheNeighboursItsDetectorTouches) {
     }
 }
 
+namespace {
+// Counts what enters a hit zone's object, by the entering object's name.
+struct EntryLog : engine::Component {
+    std::vector<std::string> entered;
+    void onTriggerEnter(physics::Collider& other) override { entered.push_back(other.object().name()); }
+};
+} // namespace
+
+// The sphere never pairs with its own soldier's zones, a neighbour's sphere still reaches them, and a
+// soldier without canAlertOther is armed as soon as its sphere is on, with nothing entering it.
+TEST_F(HitZones, DetectorLeavesItsOwnZonesAloneAndArmsWithoutThem) {
+    auto detecting = [](ShipEnemy& e) {
+        e.canDetectPlayer = true;
+        e.canAlertOther = false;
+        e.DetectorRange = 2.0f;
+    };
+    auto& a = soldier({0, 0, 0}, detecting);
+    auto& quiet = soldier({0, 0, 20}, [](ShipEnemy& e) {
+        e.canDetectPlayer = false;
+        e.canAlertOther = false;
+    });
+    auto& head = zone(a, "Head").addComponent<EntryLog>();
+    frames(3);
+    EXPECT_TRUE(head.entered.empty());
+    EXPECT_TRUE(a.Detector->getComponent<HitPoint>()->canAlertOthers);
+    EXPECT_FALSE(quiet.Detector->getComponent<HitPoint>()->canAlertOthers); // its sphere is off
+    a.Detector->getComponent<HitPoint>()->alertOthers(false);
+    EXPECT_TRUE(a.Detector->getComponent<HitPoint>()->canAlertOthers);
+    auto& b = soldier({1.5f, 0, 0}, detecting);
+    frames(3);
+    EXPECT_EQ(std::count(head.entered.begin(), head.entered.end(), "Detector"), 1);
+    (void)b;
+}
+
 TEST_F(HitZones, PlayerInsideTheSphereAlertsOnlyADetectingSoldier) {
     struct Case {
         const char* name;

@@ -3,6 +3,8 @@
 
 #include <glm/gtc/epsilon.hpp>
 
+#include <functional>
+
 #include "tests/unit/engine/core_probe.h"
 
 using namespace coretest;
@@ -249,6 +251,79 @@ TEST_F(Scenes, ComponentLookupsWalkTheHierarchy) {
     std::vector<Probe*> all;
     root.getComponentsInChildren(all, true);
     EXPECT_THAT(all, ElementsAre(&p, &s));
+}
+
+// Anything that moves an object in the world, its own change or one above it, moves its world stamp on;
+// reading its placement does not.
+TEST_F(Scenes, WorldStampMovesWithEveryChangeOfPlacementUpTheChain) {
+    SceneObject& root = make("Root");
+    SceneObject& mid = make("Mid", &root);
+    SceneObject& leaf = make("Leaf", &mid);
+    SceneObject& other = make("Other");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"own local position", [&] { leaf.transform().setLocalPosition({1, 0, 0}); }},
+        {"own world position", [&] { leaf.transform().setPosition({2, 0, 0}); }},
+        {"own rotation", [&] { leaf.transform().setRotation(engine::euler({0, 30, 0})); }},
+        {"own local rotation", [&] { leaf.transform().setLocalEulerAngles({0, 40, 0}); }},
+        {"own turn", [&] { leaf.transform().rotate({0, 5, 0}); }},
+        {"own look", [&] { leaf.transform().lookAt({5, 0, 9}); }},
+        {"own translation", [&] { leaf.transform().translate({0, 1, 0}); }},
+        {"own scale", [&] { leaf.transform().setLocalScale({2, 2, 2}); }},
+        {"parent's position", [&] { mid.transform().setLocalPosition({0, 3, 0}); }},
+        {"root's rotation", [&] { root.transform().setLocalRotation(engine::euler({10, 0, 0})); }},
+        {"new parent", [&] { leaf.setParent(&other, false); }},
+        {"new parent's move", [&] { other.transform().translate({1, 1, 1}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = leaf.transform().worldStamp();
+        (void)leaf.transform().position();
+        (void)leaf.transform().rotation();
+        EXPECT_EQ(leaf.transform().worldStamp(), before) << "reading";
+        c.change();
+        EXPECT_GT(leaf.transform().worldStamp(), before);
+    }
+    const uint64_t leafNow = leaf.transform().worldStamp();
+    mid.transform().setLocalPosition({9, 9, 9}); // no longer above the leaf
+    EXPECT_EQ(leaf.transform().worldStamp(), leafNow);
+}
+
+// An interface that is not the component's first base: a cast to it moves the pointer.
+struct Tagged {
+    virtual ~Tagged() = default;
+    int tagValue = 7;
+};
+struct TaggedProbe : Tagged, Probe {
+    using Probe::Probe;
+};
+
+// Lookups go by the stored type number after the first sight of each type; every later answer must be
+// what dynamic_cast gives, for derived types, interfaces at an offset and misses alike.
+TEST_F(Scenes, ComponentLookupsByTypeNumberAgreeWithDynamicCast) {
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 3; ++i) {
+        SceneObject& o = make("O" + std::to_string(i));
+        probe(o, "plain");
+        o.addComponent<TaggedProbe>(calls, "tagged");
+        o.addComponent<Special>(calls, "special");
+        objects.push_back(&o);
+    }
+    for (SceneObject* o : objects) {
+        engine::Component* tagged = o->components()[1].get();
+        EXPECT_EQ(o->getComponent<Tagged>(), dynamic_cast<Tagged*>(tagged));
+        EXPECT_EQ(o->getComponent<Tagged>()->tagValue, 7);
+        EXPECT_EQ(o->getComponent<Special>(), dynamic_cast<Special*>(o->components()[2].get()));
+        EXPECT_EQ(o->getComponent<Probe>(), dynamic_cast<Probe*>(o->components()[0].get()));
+        EXPECT_EQ(engine::componentCast<Special>(tagged), nullptr);
+        EXPECT_EQ(engine::componentCast<Tagged>(o->components()[0].get()), nullptr);
+        std::vector<Tagged*> all;
+        o->getComponents(all);
+        EXPECT_THAT(all, ElementsAre(dynamic_cast<Tagged*>(tagged)));
+    }
 }
 
 } // namespace

@@ -23,10 +23,15 @@ public:
     audio::VoiceId next = 0;
 };
 
-std::shared_ptr<const audio::Clip> clip(const char* name) {
+// A request to play the clip of that name.
+audio::PlayRequest clip(const char* name, float volume = 1, bool loop = false) {
     auto c = std::make_shared<audio::Clip>();
     c->name = name;
-    return c;
+    audio::PlayRequest r;
+    r.clip = std::move(c);
+    r.volume = volume;
+    r.loop = loop;
+    return r;
 }
 
 TEST(AudioMix, MusicAndEffectsTakeTheirOwnLevelsAndTheMasterTakesAll) {
@@ -39,9 +44,9 @@ TEST(AudioMix, MusicAndEffectsTakeTheirOwnLevelsAndTheMasterTakesAll) {
     mix->effects = 0.8f;
     mixer.setListenerVolume(1);
     EXPECT_FLOAT_EQ(out->listener, 0.5f);
-    const audio::VoiceId song = mixer.play({clip("music_menu"), 0.5f, true});
+    const audio::VoiceId song = mixer.play(clip("music_menu", 0.5f, true));
     EXPECT_FLOAT_EQ(out->last, 0.2f);
-    mixer.play({clip("shot_pistol"), 1.0f});
+    mixer.play(clip("shot_pistol"));
     EXPECT_FLOAT_EQ(out->last, 0.8f);
     mix->music = 1.0f; // the player moves the slider while the song plays
     mixer.remix();
@@ -54,11 +59,11 @@ TEST(AudioMix, SoundsThatCarryMeaningLeaveACaptionOnceEach) {
     auto mix = std::make_shared<AudioMix>();
     MixingBackend mixer(std::make_unique<Speakers>(), mix);
     mix->now = 3;
-    mixer.play({clip("beep")});
-    mixer.play({clip("shot_pistol")});
+    mixer.play(clip("beep"));
+    mixer.play(clip("shot_pistol"));
     mix->now = 4;
-    mixer.play({clip("beep")});
-    mixer.play({clip("alert")});
+    mixer.play(clip("beep"));
+    mixer.play(clip("alert"));
     int beeps = 0;
     for (const auto& c : mix->captions)
         if (c.text == captionFor("beep")) {

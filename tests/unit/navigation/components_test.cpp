@@ -177,16 +177,33 @@ TEST_F(Navigation, SampleAndRandomPointQueries) {
     EXPECT_GT(nav::pathLength(engine, {0, 0, -5}, {0, 0, 5}), 14.0f);
 }
 
-TEST_F(Navigation, SurfaceWithoutABakeSaysSo) {
+// A level that waited inactive bakes its mesh when it is switched on, and only then.
+TEST_F(Navigation, SurfaceSwitchedOnWithoutABakeBakesThen) {
     buildLevel();
+    auto* surface = level->getComponent<nav::NavMeshSurface>();
+    EXPECT_EQ(surface->mesh(), nullptr);
     level->setActive(true);
-    EXPECT_TRUE(engine.log().contains("no navmesh baked", engine::LogLevel::Error));
+    ASSERT_NE(surface->mesh(), nullptr);
+    EXPECT_EQ(surface->lastSource(), nav::NavMesh::Source::Baked);
+    EXPECT_FALSE(engine.log().contains("NavMeshSurface", engine::LogLevel::Error));
+    auto& agent = agentAt({0, 0, -5});
+    EXPECT_TRUE(agent.setDestination({0, 0, 5}));
+}
+
+TEST_F(Navigation, SurfaceThatCannotBakeSaysSo) {
+    auto& empty = scene.createObject("Empty");
+    empty.setActive(false);
+    empty.addComponent<nav::NavMeshSurface>();
+    empty.setActive(true);
+    EXPECT_TRUE(engine.log().contains("NavMeshSurface on Empty: bake failed", engine::LogLevel::Error));
+    EXPECT_EQ(empty.getComponent<nav::NavMeshSurface>()->mesh(), nullptr);
     auto& agent = agentAt({0, 0, -5});
     EXPECT_FALSE(agent.setDestination({0, 0, 5}));
     EXPECT_TRUE(std::isinf(agent.remainingDistance()));
 }
 
-// The staged load bakes the level's mesh once; the next load of the same content restores it.
+// Levels waiting inactive cost nothing at load: the one switched on bakes its mesh once, and the next
+// load of the same content restores it; the level never played never bakes.
 TEST(NavigationLoad, SceneLoadBakesThenRestoresFromTheCache) {
     physics::registerTypes();
     nav::registerTypes();
@@ -221,13 +238,14 @@ TEST(NavigationLoad, SceneLoadBakesThenRestoresFromTheCache) {
             engine.frame(kFrame);
         ASSERT_TRUE(op.isDone);
         ASSERT_NE(op.scene, nullptr);
-        for (const char* name : {"Level1", "Level2"}) {
-            auto* s = op.scene->findByPath(name)->getComponent<nav::NavMeshSurface>();
-            ASSERT_NE(s->mesh(), nullptr) << name;
-            EXPECT_EQ(s->lastSource(), expect) << name;
-        }
-        // The trigger is not an obstacle; the crate is.
+        for (const char* name : {"Level1", "Level2"})
+            EXPECT_EQ(op.scene->findByPath(name)->getComponent<nav::NavMeshSurface>()->mesh(), nullptr) << name;
+        op.scene->findByPath("Level1")->setActive(true);
         auto* l1 = op.scene->findByPath("Level1")->getComponent<nav::NavMeshSurface>();
+        ASSERT_NE(l1->mesh(), nullptr);
+        EXPECT_EQ(l1->lastSource(), expect);
+        EXPECT_EQ(op.scene->findByPath("Level2")->getComponent<nav::NavMeshSurface>()->mesh(), nullptr);
+        // The trigger is not an obstacle; the crate is.
         EXPECT_TRUE(l1->mesh()->nearestPoint({-5, 0, -5}, 0.3f).has_value());
         EXPECT_FALSE(l1->mesh()->nearestPoint({3, 0, 3}, 0.3f).has_value());
     };
@@ -236,5 +254,5 @@ TEST(NavigationLoad, SceneLoadBakesThenRestoresFromTheCache) {
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path / "cache"))
         files += e.is_regular_file();
-    EXPECT_EQ(files, 2);
+    EXPECT_EQ(files, 1);
 }

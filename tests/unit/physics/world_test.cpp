@@ -314,6 +314,27 @@ INSTANTIATE_TEST_SUITE_P(
                       VisitCase{"trigger through kinematic trigger", BodyKind::Kinematic, true, false},
                       VisitCase{"trigger through static trigger", BodyKind::Kinematic, true, true}));
 
+// A big detector sphere around boxes, a capsule and a falling ball: every one enters, yet the only
+// contact generation left is the ball's with the floor.
+TEST(Pairs, TriggerOverlapsNeedNoContactGeneration) {
+    Level level;
+    level.add("floor", box({20, 0.5f, 20}), {0, -0.5f, 0});
+    level.add("detector", sphere(8), {0, 1, 0}, BodyKind::Kinematic, 0, true);
+    level.add("zone", box({0.3f, 0.4f, 0.2f}), {0.2f, 1.2f, 0}, BodyKind::Kinematic);
+    level.add("near edge", box({0.5f, 0.5f, 0.5f}), {6.6f, 1, 0}, BodyKind::Kinematic);
+    level.add("walker", capsule(0.4f, 1.8f), {0, 1, 7.5f}, BodyKind::Kinematic);
+    level.add("ball", sphere(0.25f), {-2, 2, 0}, BodyKind::Dynamic);
+    level.add("outside", box({0.5f, 0.5f, 0.5f}), {8.6f, 1, 0}, BodyKind::Kinematic);
+    Tally tally;
+    for (int i = 0; i < 60; ++i) {
+        level.world.step(kDt);
+        tally.take(level.world);
+    }
+    EXPECT_EQ(tally.enters, 5); // floor, zone, near edge, walker, ball; not the box 8.1 m away
+    EXPECT_EQ(tally.exits, 0);
+    EXPECT_EQ(level.world.contactManifoldCount(), 1u);
+}
+
 TEST(Pairs, StaticTriggerOverStaticGeometryStaysQuiet) {
     Level level;
     level.add("floor", box({5, 0.5f, 5}), {0, -0.5f, 0});

@@ -275,6 +275,48 @@ TEST_F(UiTest, MissingTargetAtClickTimeIsLoggedAndTheRestStillRun) {
     EXPECT_TRUE(engine.log().contains("no operation \"hit\" with 0 arguments", engine::LogLevel::Error));
 }
 
+namespace {
+// A listener that clicks another button from inside a click and empties its own button's listeners.
+class Relay : public engine::Component {
+public:
+    ui::Button* own = nullptr;
+    ui::Button* other = nullptr;
+    void relay() {
+        own->onClick.clear();
+        if (other) other->click();
+    }
+};
+} // namespace
+
+// Listener lists are copied before they run: a listener that rebinds its own button, or clicks another
+// button whose listeners run inside it, leaves the rest of the first list and its arguments as they were.
+TEST_F(UiTest, ListenersThatClickOthersOrRebindTheirButtonLeaveTheRunningListIntact) {
+    engine::registerType<Relay>("Relay").op("relay", &Relay::relay);
+    auto& first = button("First");
+    auto& second = button("Second", {0, 400});
+    auto& receiver = scene.createObject("Receiver");
+    auto& probe = receiver.addComponent<ClickProbe>();
+    auto& relay = receiver.addComponent<Relay>();
+    relay.own = &first;
+    relay.other = &second;
+    auto bind = [&](const char* call, std::vector<engine::json::Value> args) {
+        ui::Binding b;
+        b.object = &receiver;
+        b.call = call;
+        b.args = std::move(args);
+        return b;
+    };
+    using engine::json::Value;
+    second.onClick = {bind("hit", {Value::integer(20)}), bind("hit", {Value::integer(21)})};
+    for (int round = 0; round < 2; ++round) {
+        first.onClick = {bind("hit", {Value::integer(1)}), bind("relay", {}), bind("hit", {Value::integer(2)})};
+        probe.hits.clear();
+        tap(centre);
+        EXPECT_EQ(probe.hits, (std::vector<int>{1, 20, 21, 2})) << "round " << round;
+        EXPECT_TRUE(first.onClick.empty());
+    }
+}
+
 TEST_F(UiTest, SliderClampsNotifiesOnChangeOnlyAndRoundsWholeNumbers) {
     auto& o = scene.createObject("S", canvas);
     auto& s = o.addComponent<ui::Slider>();

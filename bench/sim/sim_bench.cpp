@@ -1,0 +1,142 @@
+// The game headless with the bot, level by level, as strikepoint-sim --autoplay plays it: game seconds per
+// wall second of each mission, its staged load included. Repetitions go round the levels in turn, so a
+// slow spell of a shared machine falls on every level alike; the median of each level is the figure.
+// Target: at least 500 game seconds per wall second on every level.
+//
+//   bench_sim [--reps N] [--levels A-B] [--content DIR] [--seed N]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/driver/app_setup.h"
+#include "apps/driver/driver.h"
+#include "apps/driver/host.h"
+#include "apps/driver/modules.h"
+#include "apps/sim/bot.h"
+#include "apps/sim/campaign.h"
+#include "core/globals.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class BenchHost final : public driver::Host {
+public:
+    explicit BenchHost(engine::Engine& e) : engine_(e), bot_(e) {}
+    engine::Engine& engine() override { return engine_; }
+    bool advanceFrame() override {
+        engine_.frame(kDt);
+        return !engine_.quitRequested();
+    }
+    double frameSeconds() const override { return kDt; }
+    void quit() override {}
+    std::string_view appName() const override { return "bench_sim"; }
+    bool setAutoplay(bool on, std::string&) override {
+        bot_.setEnabled(on);
+        return true;
+    }
+    bot::Bot& bot() { return bot_; }
+    static constexpr double kDt = 1.0 / 60;
+
+private:
+    engine::Engine& engine_;
+    bot::Bot bot_;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int reps = 5, first = 1, last = 8; // the campaign
+    uint64_t seed = 1;
+    fs::path content = driver::findContent();
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--reps") reps = std::max(1, std::atoi(value().c_str()));
+        else if (a == "--levels") {
+            std::string v = value();
+            if (std::sscanf(v.c_str(), "%d-%d", &first, &last) != 2) first = last = std::atoi(v.c_str());
+        } else if (a == "--content") content = value();
+        else if (a == "--seed") seed = std::strtoull(value().c_str(), nullptr, 10);
+        // Anything else (run-benches passes --benchmark_min_time) is not ours.
+    }
+    fs::path data = fs::temp_directory_path() / ("sp-bench-sim-" + std::to_string(::getpid()));
+    Globals::reset();
+    driver::registerModuleTypes();
+    std::map<int, std::vector<double>> speed; // game seconds per wall second, by level
+    std::map<int, std::vector<double>> frameUs;
+    bool allComplete = true;
+    {
+        engine::Engine engine;
+        engine.log().setEcho(false);
+        driver::openDataDirectory(engine.log(), data, "bench_sim");
+        driver::ServiceOptions services;
+        services.content = content;
+        services.dataDir = data;
+        services.seed = seed;
+        services.fresh = true;
+        services.recordUrls = true;
+        driver::installServices(engine, std::move(services));
+        BenchHost host(engine);
+        driver::Driver driver(host);
+        // The gameplay scene's load, first with an empty navmesh cache (one bake: the level switched on),
+        // then restored from the cache; each is the staged load through the driver, frames included.
+        {
+            std::string error;
+            Globals::currentLevelNumber = first;
+            for (const char* what : {"gameplay load, navmesh baked   ", "gameplay load, navmesh restored"}) {
+                const auto t0 = std::chrono::steady_clock::now();
+                if (!driver.openScene("Gameplay", error)) {
+                    std::fprintf(stderr, "bench_sim: %s\n", error.c_str());
+                    return 1;
+                }
+                const double ms = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3;
+                std::printf("%s %8.1f ms (target: <= 200 ms baked, <= 30 ms restored)\n", what, ms);
+            }
+            std::printf("\n");
+        }
+        std::printf("%-6s %-4s %10s %10s %10s %12s\n", "level", "rep", "game s", "wall s", "game/wall",
+                    "us/frame");
+        // One unmeasured round first: it bakes the navmeshes into the cache and warms everything up.
+        for (int rep = 0; rep <= reps; ++rep) {
+            for (int level = first; level <= last; ++level) {
+                const uint64_t frames0 = engine.time().frameCount;
+                const auto t0 = std::chrono::steady_clock::now();
+                const bot::MissionResult r = bot::playMission(driver, host, host.bot(), level);
+                const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                const double frames = double(engine.time().frameCount - frames0);
+                const double game = frames * BenchHost::kDt;
+                allComplete = allComplete && r.complete;
+                if (rep == 0) continue;
+                speed[level].push_back(game / wall);
+                frameUs[level].push_back(wall / frames * 1e6);
+                std::printf("%-6d %-4d %10.2f %10.4f %10.0f %12.1f%s\n", level, rep, game, wall, game / wall,
+                            wall / frames * 1e6, r.complete ? "" : "  (failed)");
+            }
+        }
+        engine.quit();
+    }
+    std::printf("\n%-6s %16s %14s   (median of %d; target >= 500x)\n", "level", "game s / wall s",
+                "us per frame", reps);
+    for (const auto& [level, v] : speed)
+        std::printf("%-6d %16.0f %14.1f\n", level, median(v), median(frameUs[level]));
+    std::error_code ec;
+    fs::remove_all(data, ec);
+    return allComplete ? 0 : 1;
+}
