@@ -53,12 +53,13 @@ TEST_F(Adverts, TestModeAsksForTestIdsAndTheRewardedReloadForTheConfiguredOne) {
         EXPECT_EQ(r.unitId, test) << r.kind;
     }
     ASSERT_TRUE(m.HasRewardedVideo());
-    m.ShowRewardedVideo(RewardType::Shield, 1);
-    seconds(4); // watched and closed
     const std::size_t before = net->requests().size();
-    EXPECT_FALSE(m.HasRewardedVideo()) << "a reload just started";
+    m.ShowRewardedVideo(RewardType::Shield, 1);
+    seconds(4); // watched and closed: the next video is asked for at once
     ASSERT_EQ(net->requests().size(), before + 1);
     EXPECT_EQ(net->requests().back().unitId, "configured/rewarded");
+    EXPECT_TRUE(m.HasRewardedVideo()) << "loaded by the time the player asks again";
+    EXPECT_EQ(net->requests().size(), before + 1) << "a loaded video is not asked for twice";
 }
 
 TEST_F(Adverts, WithoutTestModeTheConfiguredIdsAreAsked) {
