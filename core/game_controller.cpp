@@ -279,14 +279,6 @@ void GameController::setTimeScale(double scale) {
     engine().time().timeScale = scale;
 }
 
-void GameController::enablePlantBomb() {
-    if (ui) ui->enableBombBtn();
-}
-
-void GameController::showBombBtn() {
-    if (ui) ui->showBombBtn();
-}
-
 void registerGameController() {
     engine::registerType<GameController>("GameController")
         .field("weapons", &GameController::weapons)
@@ -360,10 +352,9 @@ void registerGameController() {
         .op("checkForBanner", &GameController::checkForBanner)
         .op("fadeInMusic", &GameController::fadeInMusic)
         .op("fadeOutMusic", &GameController::fadeOutMusic)
-        .op("enablePlantBomb", &GameController::enablePlantBomb)
-        .op("showBombBtn", &GameController::showBombBtn)
         .op("takePlayerInput", &GameController::takePlayerInput)
         .op("hitPipe", &GameController::hitPipe)
         .op("setHostageLevelCompleted", &GameController::setHostageLevelCompleted)
         .op("hostagesBurnt", &GameController::hostagesBurnt);
+    registerGameControllerBombs();
 }

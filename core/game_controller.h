@@ -4,7 +4,8 @@
 //
 // Sources: game_controller.cpp (set-up, mission flow, combat, outcome, bomb-button forwards),
 //          game_controller_equipment.cpp (weapons, throwables, shield, medical kit, hint, pause, rewards,
-//          music), game_controller_hostages.cpp (the hostage level's pipe and endings).
+//          music), game_controller_hostages.cpp (the hostage level's pipe and endings),
+//          game_controller_bombs.cpp (bomb buttons, blast and the bomb-cleared ending).
 #pragma once
 
 #include <cstdint>
@@ -125,9 +126,21 @@ public:
     engine::Routine fadeInMusic();
     engine::Routine fadeOutMusic();
 
-    // Bomb button forwards (the level's bomb zone and pick-up call them).
-    void enablePlantBomb();
-    void showBombBtn();
+    // Bomb levels (game_controller_bombs.cpp).
+    void showBombBtn();     // bomb button shown, not pressable
+    void enablePlantBomb(); // bomb button pressable
+    void HideBombButton();
+    void ShowNewBombButton(bool isShow, engine::Ref<engine::SceneObject> triggerObj);
+    void plantBombOnClick();  // the level's bombs appear and the countdown starts
+    void ShowBombPlantedUi(); // the bomb countdown of the hands flow
+    void EnableBombSituation(bool isEnable);
+    void TimeUpBalstTheBomb(); // the registered bomb blows
+    void PlayFastBeep();
+    void detotanteBomb();  // what the blast reached: the player, the terrorists, the outcome
+    void clearBombLevel(); // a bomb level without a bomb task: the cleared panel, no Dollars
+    void CheckForPlayer(engine::Vec3 bombPosition);
+    void DiePlayer();
+    void CheckForEnemy(engine::Vec3 bombPosition); // no flow calls it; kept for scene wiring
     // Hostage level (game_controller_hostages.cpp).
     void takePlayerInput();          // the player stops and the HUD hides while the fire starts
     void hitPipe();                  // the pipe was shot: once the bottle flew, the rescue starts
@@ -148,3 +161,4 @@ private:
 };
 
 void registerGameController();
+void registerGameControllerBombs(); // the bomb operations, from registerGameController

@@ -145,6 +145,7 @@ void Bot::findButtons() {
         if (any("startMissionOnClick")) buttons_.start = o;
         if (any("showHintOnClick")) buttons_.hint = o;
         if (any("hintGotItOnClick")) buttons_.hintGotIt = o;
+        if (calls(b->onPress, "StartBombPlant")) buttons_.plant = o;
         for (const ui::Binding& bind : b->onClick)
             if (bind.call == "selectBomb" && !bind.args.empty() && bind.args[0].isInteger() &&
                 bind.args[0].asInt() == 1)
@@ -355,6 +356,7 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
         return;
     }
     if (dismissHint(*ui)) return;
+    if (holdBombInHands(*ui)) return;
     if (!shown(ui->hudParent) || engine_.time().timeScale <= 0) {
         // Nothing to play: a screen is up or the game is paused.
         if (fingerDown_) liftFinger();
@@ -472,6 +474,7 @@ void Bot::play() {
     }
 
     if (shootPipe(eye, forward, position, yaw, model, weapon)) return;
+    if (bombWork(position, yaw, forward, model)) return;
 
     if (!target_ || isDown(*target_) || !target_->object().activeInHierarchy() || now >= nextTargetTime_) {
         engine::Component* next = chooseTarget(eye);

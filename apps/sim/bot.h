@@ -10,6 +10,7 @@
 // body (whichever it can see, the body first) and the fire button held. It reloads an empty
 // gun, switches to the gun the mission asks for, and throws grenades when the mission wants grenade kills.
 // On a hostage level it reads the hint once the fire starts and shoots the water pipe as soon as it sees it.
+// On a bomb level it plants the bomb (after the kills the mission counts) and runs clear of the blast.
 //
 // In the main menu it taps its way to a mission as a player does: the start cash when it is offered,
 // play, the level it was asked for (or the one the menu pre-selects), next, one purchase it can afford in
@@ -33,8 +34,11 @@ class SceneObject;
 namespace physics {
 class Collider;
 }
+class BombCollisionController;
+class PlayerTriggerController;
 class MainMenuController;
 class ShipEnemy;
+class TriggerObjectBehaviour;
 class UIController;
 namespace ui {
 class Button;
@@ -71,7 +75,7 @@ private:
         uint64_t releaseFrame = 0; // 0 = held until let go
     };
     struct Buttons {
-        engine::Ref<engine::SceneObject> fire, reload, nextWeapon, grenade, start, hint, hintGotIt;
+        engine::Ref<engine::SceneObject> fire, reload, nextWeapon, grenade, start, hint, hintGotIt, plant;
     };
 
     void findButtons();
@@ -101,6 +105,11 @@ private:
     // soldier is left. False when there is no pipe to shoot.
     bool shootPipe(engine::Vec3 eye, engine::Vec3 forward, engine::Vec3 position, float yaw,
                    const LookModel& model, const kit::Weapon* weapon);
+    // Bomb levels (bot_bombs.cpp): the bomb in hands held to arm it; the pick-up, zone, spot and the run
+    // from the countdown. False when there is no bomb work to do now.
+    bool bombCountdownRunning(const UIController& ui) const;
+    bool holdBombInHands(const UIController& ui);
+    bool bombWork(engine::Vec3 position, float yaw, engine::Vec3 forward, const LookModel& model);
     // The view turned toward aimPoint and the fire button worked once it is on it; `ready` is the weapon
     // when it can fire now, else null (the button is let go).
     void aimAndFire(engine::Vec3 eye, engine::Vec3 forward, engine::Vec3 aimPoint, float halfSize,
@@ -142,6 +151,9 @@ private:
     bool throwing_ = false; // a grenade is raised and being aimed
     double throwStarted_ = 0;
     double nextThrowTime_ = 0; // after the last throw's blast
+    std::vector<BombCollisionController*> bombProps_; // scratch lists of the bomb work
+    std::vector<PlayerTriggerController*> zones_;
+    std::vector<TriggerObjectBehaviour*> spots_;
 };
 
 } // namespace bot

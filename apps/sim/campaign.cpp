@@ -112,6 +112,10 @@ MissionResult playMission(driver::Driver& driver, driver::Host& host, Bot& bot, 
             r.complete = true;
             break;
         }
+        if (gc->missionCompleted() && shown(ui->plantBombCompletedParent)) { // nor does a bomb level cleared
+            r.complete = true;
+            break;
+        }
         // Unscaled time, so a game stuck at time scale 0 still ends.
         if (!decided && e.time().unscaledTime - startUnscaled >= kMissionSeconds) {
             r.reason = "not ended within " + std::to_string(static_cast<int>(kMissionSeconds)) +

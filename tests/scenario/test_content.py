@@ -73,8 +73,23 @@ LEVELS = {
                   "isBombPlant": False, "isRescueHostagesFromFire": False,
                   "isGiveInitialGun": True, "initialGunName": "AK47", "initialtGunId": 3},
         "start_slot": 3, "kills": ["Body"], "patrols": False},
+    # Bomb levels: the kills alone do not end them (a bomb task is open, or the bomb ends the level).
+    9: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 2, "totaltask": 2, "totalScenerio": 2,
+                  "isHeadShotKill": False, "isSpecialGunKill": False, "isKillWithGrenade": False,
+                  "isBombPlant": True, "totalLevelBombs": 1, "isRescueHostagesFromFire": False,
+                  "isGiveInitialGun": False, "initialtGunId": 1},
+        "start_slot": 1, "kills": ["Body"] * 2, "bombs": True},
+    10: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 2, "totaltask": 2, "totalScenerio": 2,
+                   "isHeadShotKill": False, "isSpecialGunKill": False, "isKillWithGrenade": False,
+                   "isBombPlant": True, "totalLevelBombs": 1, "isRescueHostagesFromFire": False,
+                   "isGiveInitialGun": False, "initialtGunId": 1},
+         "start_slot": 1, "kills": ["Body"] * 2, "bombs": True},
+    # No task is counted: only the bomb ends it; two terrorists rest in a hut.
+    11: {"tasks": {"isShootEnemies": False, "totalEnemiesCount": 0, "totaltask": 0, "totalScenerio": 0, "isBombPlant": False,
+                   "isRescueHostagesFromFire": False, "isGiveInitialGun": False, "initialtGunId": 1},
+         "start_slot": 1, "kills": [], "bombs": True, "patrols": False, "walker": None},
 }
-TALLY_LEVELS = [n for n in sorted(LEVELS) if not LEVELS[n].get("hostages")]
+TALLY_LEVELS = [n for n in sorted(LEVELS) if not LEVELS[n].get("hostages") and not LEVELS[n].get("bombs")]
 
 
 def patrol_levels():
@@ -246,14 +261,18 @@ class ContentTest(unittest.TestCase):
 
                 again = self.start(n, data)
                 # A patrolling soldier (on the compound, the patrolling terrorist) walks on the restored mesh.
-                name = next((s[0] for s in authored_soldiers(n) if s[2] == "WALKER"), "Soldier")
-                path = "%s/%s" % (self.level_path(n), name)
-                before = again.position(path)
-                furthest = 0
-                for _ in range(12):
+                name = LEVELS[n].get("walker",
+                                     next((s[0] for s in authored_soldiers(n) if s[2] == "WALKER"), "Soldier"))
+                if name:  # a level where nobody walks only restores its mesh
+                    path = "%s/%s" % (self.level_path(n), name)
+                    before = again.position(path)
+                    furthest = 0
+                    for _ in range(12):
+                        again.ok("advance", seconds=1)
+                        furthest = max(furthest, distance_xz(again.position(path), before))
+                    self.assertGreater(furthest, 1.0, path)
+                else:
                     again.ok("advance", seconds=1)
-                    furthest = max(furthest, distance_xz(again.position(path), before))
-                self.assertGreater(furthest, 1.0, path)
                 self.assertEqual(snapshot(cache), first, "restored from the cache, not baked again")
                 self.assertEqual(again.error_lines(), [])
 
