@@ -84,6 +84,7 @@ bool Client::init(const std::filesystem::path& font, std::string& error) {
     std::string fontError;
     if (!font_.load(font, fontError)) engine_.log().error("strikepoint: font: " + fontError + "; text is not drawn");
     std::vector<std::string> warnings;
+    renderer_.highQuality = !options_.lowQuality;
     const bool ok = renderer_.init(backend_.glES(), font_, error, &warnings);
     for (const std::string& w : warnings)
         engine_.log().error("strikepoint: " + w);
@@ -352,6 +353,10 @@ bool Client::writePng(const std::filesystem::path& file, Size size, std::string&
         error = "cannot encode the picture";
         return false;
     }
+    // Beside the picture: where the camera projects each figure, for the screenshot check.
+    const std::string json = renderer_.figureBoxesJson(engine_);
+    std::string sidecarError;
+    writeWholeFile(file.string() + ".figures.json", std::vector<uint8_t>(json.begin(), json.end()), sidecarError);
     return writeWholeFile(file, png, error);
 }
 

@@ -8,7 +8,7 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 void vertex(MeshData& m, float x, float y, float z, float nx, float ny, float nz) {
-    m.vertices.push_back({{x, y, z}, {nx, ny, nz}});
+    m.vertices.push_back({{x, y, z}, {nx, ny, nz}, {1, 1, 1}});
 }
 
 void quadIndices(MeshData& m, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {

@@ -13,6 +13,7 @@ namespace game {
 struct MeshVertex {
     float position[3];
     float normal[3];
+    float shade[3] = {1, 1, 1}; // multiplies the draw's colour: white for plain shapes, colours for models
 };
 
 struct MeshData {

@@ -51,6 +51,13 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
                 return std::nullopt;
             }
             o.touchLayout = v == "touch";
+        } else if (a == "--quality") {
+            if (!value(v)) return std::nullopt;
+            if (v != "low" && v != "high") {
+                error = "--quality: expected low or high, got \"" + std::string(v) + "\"";
+                return std::nullopt;
+            }
+            o.lowQuality = v == "low";
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--data-dir" || a == "--settings" || a == "--content" || a == "--screenshot" ||
@@ -162,6 +169,7 @@ std::string usage() {
            "Window and frames:\n"
            "  --width W, --height H window pixels, 64 to 16384 (default 1280 x 720; overrides the options)\n"
            "  --layout touch|desktop  the controls to start with (default desktop; F2 switches)\n"
+           "  --quality low|high    high (default): sky, fog and shadows; low: flat colours, for slow devices\n"
            "  --fps-cap FPS         frames per second, 0 to 1000, 0 = uncapped (default: the player's option, 60)\n"
            "  --dt SECONDS          every frame advances this much game time, 0.001 to 0.1 (repeatable runs)\n"
            "  --frames N            quit after N frames\n"

@@ -33,6 +33,7 @@ struct Options {
     bool quiet = false;                              // --quiet: the log goes only to its file
     bool autoplay = false;                           // --autoplay: the bot plays (demos, screenshots of play)
     bool touchLayout = false;                        // --layout touch: start in the touch layout (F2 switches)
+    bool lowQuality = false;                         // --quality low: flat colours, no sky, fog or shadows
     bool help = false;                               // --help
 };
 

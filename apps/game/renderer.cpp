@@ -1,6 +1,7 @@
 #include <epoxy/gl.h>
 
 #include "apps/game/renderer.h"
+#include "apps/game/surfaces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "platform/engine/transform.h"
 #include "platform/indicators/indicators.h"
 #include "platform/render/camera.h"
+#include "platform/render/figure.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/overlays.h"
 #include "platform/render/particle_emitter.h"
@@ -55,7 +57,62 @@ bool underCamera(const render::MeshRenderer& r, const engine::SceneObject* camer
     return cameraObject && &r.object() != cameraObject && r.object().isChildOf(*cameraObject);
 }
 
+// The six planes of a view-projection (normals inwards), for culling by bounding spheres.
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        const glm::mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+        for (glm::vec4& p : planes) p /= glm::length(Vec3(p));
+    }
+    bool sees(Vec3 centre, float radius) const {
+        for (const glm::vec4& p : planes)
+            if (glm::dot(Vec3(p), centre) + p.w < -radius) return false;
+        return true;
+    }
+};
+
+// A sphere round a primitive or model at its world matrix, never smaller than the shape.
+bool visible(const Frustum& f, const render::MeshRenderer& r, const Mat4& model) {
+    const float extent = r.shape == render::Shape::Plane ? 7.1f : 1.0f; // capsule and cylinder reach 1 along Y
+    const float radius = extent * std::sqrt(glm::dot(Vec3(model[0]), Vec3(model[0])) + glm::dot(Vec3(model[1]), Vec3(model[1])) +
+                                            glm::dot(Vec3(model[2]), Vec3(model[2]))) + (r.material.empty() ? 0.0f : 0.8f);
+    return f.sees(Vec3(model[3]), radius);
+}
+
 } // namespace
+
+int materialIndex(std::string_view name) {
+    static constexpr std::string_view kNames[] = {"", "concrete", "brick", "metal", "sand", "wood", "steel"};
+    for (int i = 1; i < 7; ++i)
+        if (name == kNames[i]) return i;
+    return 0;
+}
+
+void uploadMesh(const MeshData& data, unsigned& vao, unsigned& vbo, unsigned& ibo, int& count) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, shade)));
+    count = static_cast<int>(data.indices.size());
+}
 
 unsigned compileProgram(bool es, const ShaderPair& shader, std::string& error) {
     const GLuint vs = compileStage(GL_VERTEX_SHADER, withPrefix(es, shader.vertex), error);
@@ -90,6 +147,20 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
     }
+    for (Mesh& m : models_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    glDeleteVertexArrays(1, &skyVao_);
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteTextures(1, &surfaces_);
+    glDeleteTextures(1, &shadowTexture_);
+    glDeleteProgram(shadowProgram_);
+    glDeleteVertexArrays(1, &figureVao_);
+    glDeleteBuffers(1, &figureVbo_);
+    glDeleteBuffers(1, &figureIbo_);
+    glDeleteProgram(skyProgram_);
     glDeleteVertexArrays(1, &particleVao_);
     glDeleteBuffers(1, &particleVbo_);
     glDeleteVertexArrays(1, &uiVao_);
@@ -103,7 +174,7 @@ Renderer::~Renderer() {
 
 bool Renderer::init(bool es, const FontAtlas& font, std::string& error, std::vector<std::string>* warnings) {
     es_ = es;
-    meshProgram_ = compileProgram(es, kMeshShader, error);
+    meshProgram_ = compileProgram(es, highQuality ? kMeshShadowedShader : kMeshShader, error);
     if (meshProgram_) particleProgram_ = compileProgram(es, kParticleShader, error);
     if (particleProgram_) uiProgram_ = compileProgram(es, kUiShader, error);
     if (!uiProgram_) return false;
@@ -121,25 +192,77 @@ bool Renderer::init(bool es, const FontAtlas& font, std::string& error, std::vec
     uSprites_ = glGetUniformLocation(uiProgram_, "uSprites");
 
     for (int i = 0; i < 6; ++i) {
-        const MeshData data = buildMesh(static_cast<render::Shape>(i));
         Mesh& m = meshes_[i];
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                     data.vertices.data(), GL_STATIC_DRAW);
-        glGenBuffers(1, &m.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
-                     data.indices.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                              reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-        m.count = static_cast<int>(data.indices.size());
+        uploadMesh(buildMesh(static_cast<render::Shape>(i)), m.vao, m.vbo, m.ibo, m.count);
     }
+    modelData_.clear();
+    for (int i = 0; i < kModelCount; ++i) {
+        Mesh& m = models_[i];
+        modelData_.push_back(buildModel(static_cast<Model>(i)));
+        uploadMesh(modelData_.back(), m.vao, m.vbo, m.ibo, m.count);
+    }
+    // The figure batch: the same vertex layout, refilled every frame.
+    glGenVertexArrays(1, &figureVao_);
+    glBindVertexArray(figureVao_);
+    glGenBuffers(1, &figureVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, figureVbo_);
+    glGenBuffers(1, &figureIbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, figureIbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, shade)));
+    figureVertices_.reserve(64 * 1024);
+    figureIndices_.reserve(128 * 1024);
+    uMaterial_ = glGetUniformLocation(meshProgram_, "uLayer");
+    uSurfaces_ = glGetUniformLocation(meshProgram_, "uSurfaces");
+    {
+        const std::vector<uint8_t> painted = paintSurfaces();
+        glGenTextures(1, &surfaces_);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, surfaces_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kSurfaceSize, kSurfaceSize, kSurfaceLayers, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, painted.data());
+        glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    skyProgram_ = compileProgram(es, kSkyShader, error);
+    if (!skyProgram_) return false;
+    uSkyInv_ = glGetUniformLocation(skyProgram_, "uRay");
+    uSkySun_ = glGetUniformLocation(skyProgram_, "uSunDir");
+    uSkyHorizon_ = glGetUniformLocation(skyProgram_, "uHorizon");
+    glGenVertexArrays(1, &skyVao_);
+    shadowProgram_ = compileProgram(es, kShadowShader, error);
+    if (!shadowProgram_) return false;
+    uShadowMvp_ = glGetUniformLocation(shadowProgram_, "uMvp");
+    uShadowMatrix_ = glGetUniformLocation(meshProgram_, "uShadowMatrix");
+    uShadowMap_ = glGetUniformLocation(meshProgram_, "uShadowMap");
+    glGenTextures(1, &shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        error = "the shadow map's framebuffer is incomplete";
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     glGenVertexArrays(1, &particleVao_);
     glBindVertexArray(particleVao_);
@@ -203,15 +326,88 @@ bool Renderer::init(bool es, const FontAtlas& font, std::string& error, std::vec
 
 void Renderer::drawMesh(const render::MeshRenderer& r, const Mat4& viewProjection) {
     const Mat4 model = r.transform().localToWorld();
+    // "model:NAME" draws that model in the object's frame at its own size; other names are surface patterns.
+    if (r.material.size() > 6 && r.material.compare(0, 6, "model:") == 0) {
+        Model m;
+        if (modelByName(std::string_view(r.material).substr(6), m)) {
+            Mat4 unscaled = model;
+            for (int c = 0; c < 3; ++c) unscaled[c] = glm::vec4(glm::normalize(Vec3(model[c])), 0);
+            drawPiece(models_[static_cast<int>(m)], unscaled, {1, 1, 1, r.color.a}, viewProjection);
+            return;
+        }
+    }
+    const int shape = std::clamp(static_cast<int>(r.shape), 0, 5);
+    drawPiece(meshes_[shape], model, r.color, viewProjection, highQuality ? materialIndex(r.material) : 0);
+}
+
+void Renderer::drawPiece(const Mesh& mesh, const Mat4& model, const engine::Color& colour, const Mat4& viewProjection,
+                         int material) {
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
     const Mat4 mvp = viewProjection * model;
     glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(uNormal_, 1, GL_FALSE, glm::value_ptr(normal));
-    glUniform4fv(uColor_, 1, glm::value_ptr(r.color));
-    const int shape = std::clamp(static_cast<int>(r.shape), 0, 5);
-    glBindVertexArray(meshes_[shape].vao);
-    glDrawElements(GL_TRIANGLES, meshes_[shape].count, GL_UNSIGNED_SHORT, nullptr);
+    glUniform4fv(uColor_, 1, glm::value_ptr(colour));
+    glUniform1f(uMaterial_, static_cast<float>(material));
+    glBindVertexArray(mesh.vao);
+    glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_SHORT, nullptr);
+}
+
+// The sun's depth over the ground ahead of the camera: everything opaque that casts shadows, and the
+// figures. shadowMatrix turns world points into the map's [0, 1] cube.
+void Renderer::drawShadows(engine::Engine& e, const render::Camera& camera, Mat4& shadowMatrix) {
+    const engine::Transform& t = camera.transform();
+    Vec3 ahead = t.forward();
+    ahead.y = 0;
+    ahead = glm::length(ahead) > 1e-3f ? glm::normalize(ahead) : Vec3{0, 0, 1};
+    const float half = 24.0f;
+    Vec3 centre = t.position() + ahead * (half * 0.6f);
+    // Snapped to the map's texels, so shadow edges stay still while the camera moves.
+    const float texel = 2 * half / kShadowSize;
+    centre.x = std::floor(centre.x / texel) * texel;
+    centre.z = std::floor(centre.z / texel) * texel;
+    const Vec3 up = std::abs(lightDirection.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+    const Mat4 lightView = glm::lookAtRH(centre - lightDirection * 60.0f, centre, up);
+    const Mat4 lightProjection = glm::orthoRH_NO(-half, half, -half, half, 1.0f, 140.0f);
+    const Mat4 lightVp = lightProjection * lightView;
+    const Mat4 bias = glm::translate(Mat4(1), Vec3{0.5f}) * glm::scale(Mat4(1), Vec3{0.5f});
+    shadowMatrix = bias * lightVp;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(shadowProgram_);
+    const engine::SceneObject* cameraObject = &camera.object();
+    const Frustum frustum(lightVp);
+    for (const render::MeshRenderer* r : render::RenderWorld::of(e).renderers()) {
+        if (!r || !r->castShadows || r->color.a < 1 || !r->isActiveAndEnabled() || hiddenByFigure(*r) ||
+            underCamera(*r, cameraObject) || r->shape == render::Shape::Plane)
+            continue;
+        Mat4 model = r->transform().localToWorld();
+        if (!visible(frustum, *r, model)) continue;
+        const Mesh* mesh = &meshes_[std::clamp(static_cast<int>(r->shape), 0, 5)];
+        Model m;
+        if (r->material.size() > 6 && r->material.compare(0, 6, "model:") == 0 &&
+            modelByName(std::string_view(r->material).substr(6), m)) {
+            for (int c = 0; c < 3; ++c) model[c] = glm::vec4(glm::normalize(Vec3(model[c])), 0);
+            mesh = &models_[static_cast<int>(m)];
+        }
+        const Mat4 mvp = lightVp * model;
+        glUniformMatrix4fv(uShadowMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
+        glBindVertexArray(mesh->vao);
+        glDrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_SHORT, nullptr);
+    }
+    if (!figureIndices_.empty()) {
+        glUniformMatrix4fv(uShadowMvp_, 1, GL_FALSE, glm::value_ptr(lightVp));
+        glBindVertexArray(figureVao_);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(figureIndices_.size()), GL_UNSIGNED_INT, nullptr);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void Renderer::drawScene(engine::Engine& e, Size viewport) {
@@ -228,6 +424,7 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
     eye_ = camera->transform().position();
     const engine::SceneObject* cameraObject = &camera->object();
 
+    if (highQuality) drawSky(*camera, camera->projectionMatrix() * Mat4(glm::mat3(view)));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE); // content scales primitives negatively at times; two-sided is simplest
@@ -236,15 +433,39 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
     glUniform3fv(uLight_, 1, glm::value_ptr(lightDirection));
     glUniform3fv(uEye_, 1, glm::value_ptr(eye_));
     glUniform3f(uFog_, bg.r, bg.g, bg.b);
-    glUniform1f(uFogD_, fogDensity);
+    glUniform1f(uFogD_, highQuality ? fogDensity : 0.0f);
+
+    figureObjects_.clear();
+    for (const render::Figure* f : render::RenderWorld::of(e).figures())
+        if (f && f->isActiveAndEnabled()) figureObjects_.push_back(&f->object());
+    std::sort(figureObjects_.begin(), figureObjects_.end());
+    buildFigures(e);
+    Mat4 shadowMatrix(1.0f);
+    const bool shadows = highQuality;
+    if (shadows) {
+        drawShadows(e, *camera, shadowMatrix);
+        glViewport(0, 0, viewport.width, viewport.height);
+        glUseProgram(meshProgram_);
+    }
+    glUniformMatrix4fv(uShadowMatrix_, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, surfaces_);
+    glUniform1i(uSurfaces_, 3);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glUniform1i(uShadowMap_, 2);
+    glActiveTexture(GL_TEXTURE0);
+    drawFigures(viewProjection);
 
     weapon_.clear();
     blended_.clear();
+    const Frustum frustum(viewProjection);
     for (const render::MeshRenderer* r : render::RenderWorld::of(e).renderers()) {
-        if (!r || !r->isActiveAndEnabled()) continue;
+        if (!r || !r->isActiveAndEnabled() || hiddenByFigure(*r)) continue;
         if (underCamera(*r, cameraObject)) weapon_.push_back(r);
+        else if (!visible(frustum, *r, r->transform().localToWorld())) continue;
         else if (r->color.a < 1) blended_.push_back(r);
-        else drawMesh(*r, viewProjection);
+        else if (!drawPickup(*r, viewProjection)) drawMesh(*r, viewProjection);
     }
 
     glEnable(GL_BLEND);
@@ -282,6 +503,7 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
                 particles_.push_back({corners[k].x, corners[k].y, corners[k].z, cs[k][0], cs[k][1], c.r, c.g, c.b, c.a});
         }
     }
+    addShotEffects(e, *camera);
     if (!particles_.empty()) {
         glUseProgram(particleProgram_);
         glUniformMatrix4fv(uPartVp_, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -299,6 +521,7 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
     }
 
     // The weapon in view: its own depth range and a near plane close to the eye, so it never dips into walls.
+    viewModel_ = nullptr;
     if (!weapon_.empty()) {
         glClear(GL_DEPTH_BUFFER_BIT);
         glUseProgram(meshProgram_);
@@ -307,10 +530,17 @@ void Renderer::drawScene(engine::Engine& e, Size viewport) {
                                                                        static_cast<float>(std::max(1, viewport.height)),
                                   weaponNearClip, std::max(weaponNearClip * 2, camera->farClip));
         const Mat4 vp = projection * view;
+        glUniform1f(uFogD_, 0.0f);
         for (const render::MeshRenderer* r : weapon_) {
+            if (isViewModelPart(*r)) { // drawn as the weapon in hand's own model below
+                viewModel_ = r->object().parent();
+                continue;
+            }
             if (r->color.a < 1) glEnable(GL_BLEND);
             drawMesh(*r, vp);
         }
+        glDisable(GL_BLEND);
+        drawViewModel(e, *camera, vp);
     }
     glBindVertexArray(0);
 }

@@ -2,7 +2,10 @@
 // stopped by its PID; SDL's offscreen driver when there is no Xvfb), takes its --screenshot and checks the
 // picture: the size asked for, many distinct colours, not mostly one colour, and each --expect region
 // ("x,y,w,h,#RRGGBB" in reference pixels of a 1080-tall screen from the top-left; a negative x or y
-// counts from the right or bottom edge) covered by its colour. Exit 0 when it passes; reasons on stderr.
+// counts from the right or bottom edge) covered by its colour. --expect-figures 1 also reads where the
+// client's camera projected each figure (the ".figures.json" it writes beside the picture) and checks
+// that the soldiers' olive silhouette fills one of those boxes and shows nowhere else below the HUD's
+// top band. Exit 0 when it passes; reasons on stderr.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,6 +39,7 @@ struct Args {
     std::string client, content, scene = "Demo", out;
     int frames = 300, width = 1280, height = 720;
     bool offscreen = false; // skip Xvfb even when it exists
+    bool figures = false;   // --expect-figures 1: the silhouettes where the camera projects them
     std::vector<std::string> expect;
     std::vector<std::string> clientArgs; // --client-arg: passed on to the client as they are
 };
@@ -149,6 +155,69 @@ double share(const unsigned char* px, int w, int x0, int y0, int x1, int y1, Rgb
     return all ? static_cast<double>(hit) / all : 0;
 }
 
+// The soldiers' cloth (olive uniform, trousers, vest, helmet) lit or in shade: green above red a little,
+// well above blue. Health bars are far greener than red, sand and crates redder, barrels bluer.
+bool olive(const unsigned char* p) {
+    const int r = p[0], g = p[1], b = p[2];
+    return g >= r + 4 && g >= b + 10 && g * 10 <= r * 17;
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+    bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+// The boxes of the figures' sidecar, in pixels; false when it cannot be read.
+bool readFigureBoxes(const std::string& file, std::vector<Box>& out) {
+    std::ifstream in(file);
+    if (!in) return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = text.find("\"box\""); at != std::string::npos; at = text.find("\"box\"", at + 1)) {
+        Box b{};
+        if (std::sscanf(text.c_str() + at, "\"box\": [%lf, %lf, %lf, %lf]", &b.x0, &b.y0, &b.x1, &b.y1) != 4) return false;
+        out.push_back(b);
+    }
+    return true;
+}
+
+void checkFigures(const unsigned char* px, int w, int h, const std::string& sidecar, std::vector<std::string>& failures) {
+    std::vector<Box> boxes;
+    if (!readFigureBoxes(sidecar, boxes)) {
+        failures.push_back("cannot read " + sidecar);
+        return;
+    }
+    const int top = h / 4; // the HUD's panels and icons live above this
+    double best = 0;
+    int visible = 0;
+    for (const Box& b : boxes) {
+        const int x0 = std::max(0, static_cast<int>(b.x0)), x1 = std::min(w, static_cast<int>(b.x1));
+        const int y0 = std::max(top, static_cast<int>(b.y0)), y1 = std::min(h, static_cast<int>(b.y1));
+        if (x1 - x0 < 4 || y1 - y0 < 24) continue; // off screen, under the HUD or too far to tell
+        ++visible;
+        int hit = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                hit += olive(px + (static_cast<std::size_t>(y) * w + x) * 4);
+        best = std::max(best, static_cast<double>(hit) / ((x1 - x0) * (y1 - y0)));
+    }
+    if (visible == 0) failures.push_back("no figure projects onto the picture large enough to check");
+    else if (best < 0.2) failures.push_back("no figure's box holds its silhouette (best " + std::to_string(best) + " olive)");
+    int stray = 0, outside = 0;
+    for (int y = top; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool in = false;
+            for (const Box& b : boxes)
+                in = in || b.contains(x, y);
+            if (in) continue;
+            ++outside;
+            stray += olive(px + (static_cast<std::size_t>(y) * w + x) * 4);
+        }
+    std::printf("shotcheck: the best figure box is %.0f%% olive; %d of %d pixels outside the boxes are\n", best * 100, stray,
+                outside);
+    if (outside > 0 && stray > outside / 1000)
+        failures.push_back(std::to_string(stray) + " olive pixels lie outside every figure's projected box");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,15 +233,17 @@ int main(int argc, char** argv) {
         else if (k == "--expect") a.expect.push_back(v);
         else if (k == "--expect-not") a.expect.push_back("!" + v);
         else if (k == "--client-arg") a.clientArgs.push_back(v);
+        else if (k == "--expect-figures") a.figures = v == "1";
     }
     if (a.client.empty() || a.content.empty() || a.out.empty()) {
         std::fprintf(stderr, "usage: strikepoint-shotcheck --client EXE --content DIR --out PNG [--scene S] "
                              "[--frames N] [--offscreen 1] [--expect X,Y,W,H,#RRGGBB]... [--expect-not X,Y,W,H,#RRGGBB]... "
-                             "[--client-arg ARG]...\n");
+                             "[--client-arg ARG]... [--expect-figures 1]\n");
         return 2;
     }
     std::error_code ec;
     fs::remove(a.out, ec);
+    fs::remove(a.out + ".figures.json", ec);
     // A private, empty data directory: the user's preferences never leak into the picture.
     const fs::path dataDir = fs::temp_directory_path(ec) / ("strikepoint-shotcheck-" + std::to_string(::getpid()));
     fs::create_directories(dataDir, ec);
@@ -231,6 +302,7 @@ int main(int argc, char** argv) {
             if (!absent && got < 0.9) failures.push_back(e + ": the colour covers " + std::to_string(got) + " of the region");
             if (absent && got > 0.1) failures.push_back(e + ": the colour should be gone but covers " + std::to_string(got));
         }
+        if (a.figures) checkFigures(px, w, h, a.out + ".figures.json", failures);
         // No single colour (the sky, a blank clear) may fill most of the picture.
         std::vector<uint32_t> all(static_cast<std::size_t>(w) * h);
         for (int i = 0; i < w * h; ++i)

@@ -14,10 +14,13 @@ struct ShaderPair {
 };
 
 extern const ShaderPair kMeshShader;     // lit primitives
+extern const ShaderPair kMeshShadowedShader; // the same with the sun's shadows
 extern const ShaderPair kParticleShader; // soft billboards
+extern const ShaderPair kSkyShader;     // the sky behind the world
+extern const ShaderPair kShadowShader;  // depth from the sun
 extern const ShaderPair kUiShader;       // the 2D layer: coverage from the font atlas, or sprite colours
 
-inline constexpr ShaderPair const* kAllShaders[] = {&kMeshShader, &kParticleShader, &kUiShader};
+inline constexpr ShaderPair const* kAllShaders[] = {&kMeshShader, &kMeshShadowedShader, &kParticleShader, &kSkyShader, &kShadowShader, &kUiShader};
 
 // "#version 330 core" or "#version 300 es" with default precisions, then the body.
 std::string withPrefix(bool es, std::string_view body);

@@ -12,6 +12,7 @@
 #include "platform/kit/hooks.h"
 #include "platform/kit/query.h"
 #include "platform/physics/collider.h"
+#include "platform/render/overlays.h"
 #include "platform/render/particle_emitter.h"
 
 namespace kit {
@@ -51,8 +52,11 @@ FireResult Weapon::fire(engine::Vec3 origin, engine::Vec3 direction, physics::Bo
     if (fireSound) audio::Audio::of(engine()).playAt(fireSound.name, origin);
     if (muzzleFlash) muzzleFlash->emit(3);
     physics::RaycastHit hit;
-    if (detail::castRay(engine(), origin, dir, range, hitMask(), hit, ignore))
-        strike(*hit.collider, hit.point, dir);
+    const bool struck = detail::castRay(engine(), origin, dir, range, hitMask(), hit, ignore);
+    if (kind == WeaponKind::Gun) // drawn as a tracer and an impact; nothing reads it back
+        render::Overlays::of(engine()).markShot(engine(), origin, struck ? hit.point : origin + dir * range, struck,
+                                                struck ? hit.collider->object().layer() : 0);
+    if (struck) strike(*hit.collider, hit.point, dir);
     return FireResult::Fired;
 }
 

@@ -38,6 +38,21 @@ public:
     bool damageHasSource = false;                    // damageFrom holds where it came from
     engine::Vec3 damageFrom{0, 0, 0};                // world point of the attacker or the shot's origin
 
+    // The player's recent shots, for tracers and impacts (a small ring; the oldest is overwritten).
+    struct Shot {
+        engine::Vec3 from{0, 0, 0}, to{0, 0, 0};
+        bool hit = false; // `to` is where it struck something (else the end of its range)
+        int layer = 0;    // the layer of what it struck
+        double at = -1;   // game time of the shot
+    };
+    static constexpr int kShots = 16;
+    Shot shots[kShots];
+    int nextShot = 0;
+    void markShot(const engine::Engine& e, engine::Vec3 from, engine::Vec3 to, bool hit, int layer) {
+        shots[nextShot] = {from, to, hit, layer, e.time().time};
+        nextShot = (nextShot + 1) % kShots;
+    }
+
     void markHit(const engine::Engine& e) { hitMarkerAt = e.time().unscaledTime; }
     void markDamage(const engine::Engine& e, const engine::Vec3* from) {
         damageAt = e.time().unscaledTime;

@@ -4,6 +4,7 @@
 
 #include "platform/engine/registry.h"
 #include "platform/render/camera.h"
+#include "platform/render/figure.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/screen.h"
@@ -50,6 +51,12 @@ void RenderWorld::add(MeshRenderer* r) {
 void RenderWorld::remove(MeshRenderer* r) {
     removeFrom(renderers_, r, false, holes_);
 }
+void RenderWorld::add(Figure* f) {
+    addOnce(figures_, f);
+}
+void RenderWorld::remove(Figure* f) {
+    removeFrom(figures_, f, false, holes_);
+}
 void RenderWorld::add(ParticleEmitter* p) {
     addOnce(emitters_, p);
 }
@@ -87,6 +94,20 @@ void registerTypes() {
         .field("color", &MeshRenderer::color)
         .field("material", &MeshRenderer::material)
         .field("castShadows", &MeshRenderer::castShadows);
+    engine::registerEnum<Headwear>("Headwear", {{"Helmet", Headwear::Helmet},
+                                                {"Cap", Headwear::Cap},
+                                                {"Balaclava", Headwear::Balaclava},
+                                                {"Bare", Headwear::Bare}});
+    engine::registerType<Figure>("Figure")
+        .field("uniform", &Figure::uniform)
+        .field("trousers", &Figure::trousers)
+        .field("vest", &Figure::vest)
+        .field("skin", &Figure::skin)
+        .field("boots", &Figure::boots)
+        .field("headgear", &Figure::headgear)
+        .field("headwear", &Figure::headwear)
+        .field("ragdoll", &Figure::ragdoll)
+        .field("gun", &Figure::gun);
     engine::registerType<ParticleEmitter>("ParticleEmitter")
         .field("rate", &ParticleEmitter::rate)
         .field("lifetime", &ParticleEmitter::lifetime)

@@ -9,6 +9,7 @@
 namespace render {
 
 class Camera;
+class Figure;
 class MeshRenderer;
 class ParticleEmitter;
 
@@ -19,6 +20,7 @@ public:
     const std::vector<Camera*>& cameras() const { return cameras_; }            // enable order
     const std::vector<MeshRenderer*>& renderers() const { return renderers_; }  // enable order
     const std::vector<ParticleEmitter*>& emitters() const { return emitters_; } // enable order
+    const std::vector<Figure*>& figures() const { return figures_; }            // enable order
 
     void add(Camera* c);
     void remove(Camera* c);
@@ -26,6 +28,8 @@ public:
     void remove(MeshRenderer* r);
     void add(ParticleEmitter* p);
     void remove(ParticleEmitter* p);
+    void add(Figure* f);
+    void remove(Figure* f);
 
     void run(engine::Engine& e, engine::Engine::Phase phase) override; // simulates particles
 
@@ -33,10 +37,11 @@ private:
     std::vector<Camera*> cameras_;
     std::vector<MeshRenderer*> renderers_;
     std::vector<ParticleEmitter*> emitters_;
+    std::vector<Figure*> figures_;
     bool walking_ = false;
     bool holes_ = false;
 };
 
-void registerTypes(); // Camera, MeshRenderer, ParticleEmitter and the Shape enum
+void registerTypes(); // Camera, MeshRenderer, ParticleEmitter, Figure and the Shape and Headwear enums
 
 } // namespace render

@@ -16,7 +16,7 @@ TEST(ClientOptions, SharedAndClientFlagsAreRead) {
     std::string error;
     auto o = parse({"--scene", "Gameplay", "--level", "3", "--screenshot", "out.png", "--frames", "300", "--driver-port",
                     "4711", "--driver-token", "abc-DEF_123.x", "--screenshot-dir", "shots", "--width", "1920", "--height", "1080", "--fps-cap", "0", "--fresh", "--seed", "9", "--dt", "0.02",
-                    "--autoplay"},
+                    "--autoplay", "--quality", "low"},
                    error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(*o->scene, "Gameplay");
@@ -32,6 +32,7 @@ TEST(ClientOptions, SharedAndClientFlagsAreRead) {
     EXPECT_EQ(*o->seed, 9u);
     EXPECT_DOUBLE_EQ(*o->fixedDt, 0.02);
     EXPECT_TRUE(o->autoplay);
+    EXPECT_TRUE(o->lowQuality);
     auto d = parse({}, error);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->width, 1280) << "landscape phone aspect by default";
@@ -39,6 +40,7 @@ TEST(ClientOptions, SharedAndClientFlagsAreRead) {
     EXPECT_GT(d->fpsCap, 0) << "capped by default";
     EXPECT_FALSE(d->fixedDt) << "measured frame time by default";
     EXPECT_FALSE(d->autoplay);
+    EXPECT_FALSE(d->lowQuality) << "the full look by default";
 }
 
 TEST(ClientOptions, BadLinesAreRefusedWithTheReason) {
@@ -66,6 +68,7 @@ TEST(ClientOptions, BadLinesAreRefusedWithTheReason) {
         {{"--scene"}, "needs a value"},
         {{"--content", ""}, "--content"},
         {{"--bogus"}, "--bogus"},
+        {{"--quality", "medium"}, "--quality"},
     };
     for (const Case& c : cases) {
         std::string error;

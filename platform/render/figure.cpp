@@ -1,0 +1,15 @@
+#include "platform/render/figure.h"
+
+#include "platform/render/render_world.h"
+
+namespace render {
+
+void Figure::onEnable() {
+    motion = {};
+    RenderWorld::of(engine()).add(this);
+}
+void Figure::onDisable() {
+    RenderWorld::of(engine()).remove(this);
+}
+
+} // namespace render
