@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "platform/content/sprites.h"
 #include "platform/app/app_service.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -142,8 +143,13 @@ engine::Routine MoreGameData::download(int index, bool icon, std::string address
         co_return;
     }
     auto picture = std::make_shared<const web::Picture>(request->picture());
-    ui::sprites().add(icon ? iconSprite(index) : screenshotSprite(index),
-                      engine::Vec2(static_cast<float>(picture->width), static_cast<float>(picture->height)));
+    // As a sprite of its own, so the desktop client bakes the picture into its atlas and images show it.
+    content::SpriteDef sprite;
+    sprite.name = icon ? iconSprite(index) : screenshotSprite(index);
+    sprite.width = picture->width;
+    sprite.height = picture->height;
+    sprite.picture = picture;
+    content::spriteDefs().add(std::move(sprite)); // gives ui::sprites() its size too
     (icon ? Icons : ScreenShots_Saved)[index] = std::move(picture);
 }
 

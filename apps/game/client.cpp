@@ -169,6 +169,7 @@ void Client::frame(double dt) {
 }
 
 void Client::draw(Size size) {
+    renderer_.refreshSprites();
     renderer_.drawScene(engine_, size);
     blur_.drawIfShown(engine_, size);
     batch_.clear();

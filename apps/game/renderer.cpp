@@ -299,19 +299,13 @@ bool Renderer::init(bool es, const FontAtlas& font, std::string& error, std::vec
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    // Built once here; with no sprites a single white texel keeps the sampler complete.
+    // Built here and again only when sprites are added (pictures downloaded in play).
     std::vector<std::string> atlasErrors;
     sprites_.build(content::spriteDefs(), atlasErrors);
+    spriteRevision_ = content::spriteDefs().revision();
     if (warnings) warnings->insert(warnings->end(), atlasErrors.begin(), atlasErrors.end());
-    const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &spriteTexture_);
-    glBindTexture(GL_TEXTURE_2D, spriteTexture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (sprites_.empty())
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    else
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprites_.width(), sprites_.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     sprites_.pixels().data());
+    uploadSprites();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -618,6 +612,27 @@ void Renderer::addFeedback(engine::Engine& e, const render::Camera& camera, engi
     if (right) batch.rect({{size.x - band, 0}, {size.x, size.y}}, red);
     if (top) batch.rect({{0, size.y - band}, {size.x, size.y}}, red);
     if (bottom) batch.rect({{0, 0}, {size.x, band}}, red);
+}
+
+void Renderer::uploadSprites() {
+    // With no sprites a single white texel keeps the sampler complete.
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glBindTexture(GL_TEXTURE_2D, spriteTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (sprites_.empty())
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprites_.width(), sprites_.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     sprites_.pixels().data());
+}
+
+void Renderer::refreshSprites() {
+    const uint64_t revision = content::spriteDefs().revision();
+    if (revision == spriteRevision_ || spriteTexture_ == 0) return;
+    spriteRevision_ = revision;
+    std::vector<std::string> errors; // what does not fit stays flat, as at start
+    sprites_.build(content::spriteDefs(), errors);
+    uploadSprites();
 }
 
 void Renderer::drawBatch(const UiBatch& batch, Size viewport) {

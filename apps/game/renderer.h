@@ -69,6 +69,9 @@ public:
     void drawBatch(const UiBatch& batch, Size viewport);
     // Every content sprite, baked at init; hand it to the batch so images draw their pictures.
     const SpriteAtlas& sprites() const { return sprites_; }
+    // Bakes the sprite atlas again when sprites were added since (pictures downloaded in play); call
+    // before building the frame's UI batch, whose coordinates come from the atlas.
+    void refreshSprites();
     // Where the camera projects every figure, as JSON for checks of a screenshot: {"width", "height",
     // "figures": [{"box": [x0, y0, x1, y1] (pixels from the top-left), "ragdoll"}]}; figures behind
     // the camera are left out.
@@ -135,6 +138,8 @@ private:
     std::size_t particleCapacity_ = 0;
     unsigned uiVao_ = 0, uiVbo_ = 0, atlas_ = 0, spriteTexture_ = 0;
     SpriteAtlas sprites_;
+    uint64_t spriteRevision_ = 0; // the sprite library's revision the atlas was baked from
+    void uploadSprites();
     std::size_t uiCapacity_ = 0;
     // Uniform locations.
     int uMvp_ = -1, uModel_ = -1, uNormal_ = -1, uColor_ = -1, uLight_ = -1, uEye_ = -1, uFog_ = -1, uFogD_ = -1;

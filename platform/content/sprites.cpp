@@ -474,6 +474,7 @@ web::Picture renderSprite(const SpriteDef& sprite) {
 }
 
 void SpriteLibrary::add(SpriteDef sprite) {
+    ++revision_;
     if (this == &spriteDefs())
         ui::sprites().add(sprite.name, {static_cast<float>(sprite.width), static_cast<float>(sprite.height)});
     for (auto& s : sprites_) {
@@ -524,6 +525,7 @@ int SpriteLibrary::loadDirectory(const std::filesystem::path& dir, std::vector<s
 }
 
 void SpriteLibrary::clear() {
+    ++revision_;
     sprites_.clear();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,12 +65,14 @@ public:
     void add(SpriteDef sprite);
     const SpriteDef* find(std::string_view name) const;
     const std::vector<SpriteDef>& all() const { return sprites_; } // in load order
+    uint64_t revision() const { return revision_; } // changes with every add or clear (the client re-bakes)
     // Every *.json of dir, in name order; a name defined twice is an error at the second one.
     int loadDirectory(const std::filesystem::path& dir, std::vector<std::string>& errors);
     void clear();
 
 private:
     std::vector<SpriteDef> sprites_;
+    uint64_t revision_ = 0;
 };
 
 SpriteLibrary& spriteDefs();

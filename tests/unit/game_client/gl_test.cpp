@@ -13,6 +13,7 @@
 #include "apps/game/screen_blur.h"
 #include "apps/game/shaders.h"
 #include "platform/content/sprites.h"
+#include "platform/web/image.h"
 #include "platform/ui/graphic.h"
 #define SP_GL_LEAK_SUPPRESSIONS
 #include "gl_driver_leaks.h"
@@ -188,6 +189,35 @@ TEST_P(ClientRender, ImagesShowTheirSpriteTintedByTheirColour) {
     EXPECT_EQ(r[2], 255);
     const uint8_t* outside = at(10, 45);
     EXPECT_EQ(outside[2], 255) << "outside the image";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_P(ClientRender, APictureAddedInPlayJoinsTheAtlasBeforeTheNextFrame) {
+    const bool es = GetParam();
+    GlContext gl(es, 160, 90);
+    if (!gl.skip.empty()) GTEST_SKIP() << gl.skip;
+    FontAtlas font;
+    std::string error;
+    font.load(findFont("/nonexistent", ""), error);
+    Renderer renderer;
+    ASSERT_TRUE(renderer.init(es, font, error)) << error;
+    EXPECT_EQ(renderer.sprites().find("gl-test-download"), nullptr);
+    // What a downloaded catalogue picture does: a sprite with pixels of its own.
+    auto picture = std::make_shared<web::Picture>();
+    picture->width = 4;
+    picture->height = 4;
+    picture->rgba.assign(4 * 4 * 4, 200);
+    content::SpriteDef def;
+    def.name = "gl-test-download";
+    def.width = 4;
+    def.height = 4;
+    def.picture = picture;
+    content::spriteDefs().add(def);
+    renderer.refreshSprites();
+    const SpriteUv* uv = renderer.sprites().find("gl-test-download");
+    content::spriteDefs().clear();
+    ASSERT_NE(uv, nullptr) << "baked on the next refresh, not only at start";
+    EXPECT_LT(uv->min.x, uv->max.x);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
