@@ -152,7 +152,7 @@ void Client::frame(double dt) {
         if (options_.screenshot) {
             std::string error;
             if (!writePng(*options_.screenshot, size, error)) {
-                engine_.log().error("strikepoint: --screenshot: " + error);
+                engine_.log().fatal("strikepoint: --screenshot: " + error);
                 status_ = 1;
             } else {
                 engine_.log().info("strikepoint: wrote " + options_.screenshot->string() + " after " +
@@ -384,7 +384,7 @@ int Client::run() {
         server = std::make_unique<DriverServer>(*driver_, token);
         std::string error;
         if (!server->listen(*options_.driverPort, error)) {
-            engine_.log().error("strikepoint: --driver-port: " + error);
+            engine_.log().fatal("strikepoint: --driver-port: " + error);
             return 1;
         }
         server_ = server.get();
@@ -402,12 +402,12 @@ int Client::run() {
             // Not a failure: the frames asked for ran out first.
             engine_.log().info("strikepoint: the scene was still loading when the --frames ran out");
         } else {
-            engine_.log().error("strikepoint: " + (scene.empty() ? std::string("boot scene") : "--scene " + scene) +
+            engine_.log().fatal("strikepoint: " + (scene.empty() ? std::string("boot scene") : "--scene " + scene) +
                                 ": " + error);
             if (options_.scene) status_ = 1;
         }
     }
-    if (options_.autoplay && !setAutoplay(true, error)) engine_.log().error("strikepoint: --autoplay: " + error);
+    if (options_.autoplay && !setAutoplay(true, error)) engine_.log().fatal("strikepoint: --autoplay: " + error);
     double last = backend_.seconds();
     bool afterDriver = false;
     while (!quit_ && !engine_.quitRequested()) {

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     {
         engine::Engine engine;
         engine::Log& log = engine.log();
-        log.setEcho(!options.quiet, true); // fatal errors still reach the terminal
+        log.setEcho(!options.quiet); // fatal errors reach the terminal through log.fatal
         const fs::path dataDir = options.dataDir.value_or(driver::defaultDataDirectory());
         const fs::path content = options.content.value_or(driver::findContent());
         driver::openDataDirectory(log, dataDir, "strikepoint");
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
             game::Client client(*backend, engine, clientOptions, std::move(buttons));
             if (mixer) client.setAudioMix(mix, mixer);
             if (!client.init(game::findFont(content, settings.font), error)) {
-                log.error("strikepoint: renderer: " + error);
+                log.fatal("strikepoint: renderer: " + error);
                 return 1;
             }
 #if SP_HAVE_CORE

@@ -179,7 +179,7 @@ std::string usage() {
            "  --driver-token T      the token hello must carry (default: a random one, printed at start)\n"
            "  --screenshot-dir DIR  where the driver's screenshot requests may write (default DATA/screenshots)\n"
            "Output:\n"
-           "  --quiet               information lines go only to the log file; errors still reach the terminal\n"
+           "  --quiet               the log goes only to its file; what ends the run still reaches the terminal\n"
            "  --help, -h            this text\n"
            "Keys: F2 touch/desktop layout, F3 frame-time overlay; the rest are in the README and the options.\n";
 }

@@ -112,7 +112,7 @@ void serve(int fd, bool script, driver::Driver& driver, SimHost& host, AnswerStr
     bool stop = false;
     auto answer = [&](const std::string& text) {
         if (!answers.write(text)) {
-            log.error("strikepoint-sim: the answer stream is closed; stopping");
+            log.fatal("strikepoint-sim: the answer stream is closed; stopping");
             stop = true;
         }
     };
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     {
         engine::Engine engine;
         engine::Log& log = engine.log();
-        log.setEcho(!options.quiet, true); // fatal errors still reach the terminal
+        log.setEcho(!options.quiet); // fatal errors reach the terminal through log.fatal
         const fs::path dataDir = options.dataDir.value_or(driver::defaultDataDirectory());
         const fs::path content = options.content.value_or(driver::findContent());
         driver::openDataDirectory(log, dataDir, "strikepoint-sim");
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
                 const bot::SoakReport r = bot::soak(
                     driver, host, host.bot(), *options.soak, first, last,
                     [&](const std::string& line) { answers.write(line); },
-                    [&](const std::string& why) { log.error(why); }); // errors reach stderr even when quiet
+                    [&](const std::string& why) { log.fatal(why); }); // the reason reaches stderr even when quiet
                 // A lost mission is the bot's luck, not a fault of the run: it shows in its line.
                 status = !r.growing && r.missions == *options.soak ? 0 : 1;
                 started = false;
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
                 const bool all = bot::playLevels(
                     driver, host, host.bot(), first, last,
                     [&](const std::string& line) { answers.write(line); },
-                    [&](const std::string& why) { log.error(why); }); // errors reach stderr even when quiet
+                    [&](const std::string& why) { log.fatal(why); }); // the reason reaches stderr even when quiet
                 status = all ? 0 : 1;
                 started = false;
             } else if (options.scene) {
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
                 if (options.level) Globals::currentLevelNumber = *options.level;
 #endif
                 if (!driver.openScene(*options.scene, error)) {
-                    log.error("strikepoint-sim: --scene " + *options.scene + ": " + error);
+                    log.fatal("strikepoint-sim: --scene " + *options.scene + ": " + error);
                     status = 1;
                     started = false;
                 }

@@ -50,7 +50,7 @@ std::string usage() {
            "  --soak N           the bot plays N missions in a row and prints wall time, game time, memory and\n"
            "                     live objects per mission (1 to " + std::to_string(kMaxSoakMissions) + ")\n"
            "Output:\n"
-           "  --quiet            information lines go only to the log file; errors still reach standard error\n"
+           "  --quiet            the log goes only to its file; what ends the run still reaches standard error\n"
            "  --help, -h         this text\n";
 }
 

@@ -22,6 +22,21 @@ void Log::error(std::string_view text) {
     add(LogLevel::Error, text);
 }
 
+void Log::fatal(std::string_view text) {
+    bool shown;
+    {
+        std::lock_guard lock(mutex_);
+        shown = echo_ || echoErrors_;
+    }
+    add(LogLevel::Error, text);
+    // What ends the run is never kept off the terminal, whatever --quiet says.
+    if (!shown) {
+        std::fputs("error: ", stderr);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fputc('\n', stderr);
+    }
+}
+
 void Log::add(LogLevel level, std::string_view text) {
     std::lock_guard lock(mutex_);
     ++seq_;

@@ -30,6 +30,7 @@ public:
 
     void info(std::string_view text);                // add an information line
     void error(std::string_view text);               // add an error line ("error: " on stderr only)
+    void fatal(std::string_view text);               // an error line that reaches stderr even with echo off
     void add(LogLevel level, std::string_view text); // add a line of either level
     std::vector<LogLine> since(uint64_t seq) const;  // kept lines with a sequence number > seq, oldest first
     uint64_t lastSeq() const;                        // sequence number of the newest line, 0 if none yet

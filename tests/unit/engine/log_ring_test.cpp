@@ -113,13 +113,19 @@ TEST(Log, StderrEchoPrefixesErrorsOnly) {
     EXPECT_EQ(log.since(1)[0].text, "broken");
 }
 
-TEST(Log, QuietKeepsErrorsOnTheTerminal) {
+TEST(Log, QuietKeepsFatalErrorsOnTheTerminal) {
     Log log(8);
-    log.setEcho(false, true); // what --quiet does
+    log.setEcho(false); // what --quiet does
     testing::internal::CaptureStderr();
     log.info("loaded");
-    log.error("cannot open the content folder");
+    log.error("Got it"); // the game's own error lines stay in the log file
+    log.fatal("cannot open the content folder");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot open the content folder\n");
+    EXPECT_TRUE(log.contains("cannot open the content folder", LogLevel::Error)) << "and in the ring";
+    Log loud(8);
+    testing::internal::CaptureStderr();
+    loud.fatal("shown once");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: shown once\n");
 }
 
 TEST(Log, FileAppendsEachLineAsItIsLogged) {
