@@ -491,18 +491,20 @@ void AdsManager::RequestRewardedVideo() {
     if (rewardClosedHandler_ == 0 || !rewardBasedVideo->onAdClosed.contains(rewardClosedHandler_)) {
         engine::Ref<AdsManager> self(this);
         rewardClosedHandler_ = rewardBasedVideo->onAdClosed.add([self] {
-            if (self && self->rewardBasedVideo && !self->rewardBasedVideo->isLoaded())
-                self->rewardBasedVideo->loadAd(self->rewardedRequest ? *self->rewardedRequest : self->currentRequest(),
-                                               self->rewardedVideoAdId);
+            if (self) self->reloadRewardedVideo();
         });
     }
 }
 
+void AdsManager::reloadRewardedVideo() {
+    // The reload asks for the configured id, test mode or not.
+    if (rewardBasedVideo && !rewardBasedVideo->isLoaded())
+        rewardBasedVideo->loadAd(rewardedRequest ? *rewardedRequest : currentRequest(), rewardedVideoAdId);
+}
+
 bool AdsManager::HasRewardedVideo() {
     if (!rewardBasedVideo) return false;
-    // The reload asks for the configured id, test mode or not.
-    if (!rewardBasedVideo->isLoaded())
-        rewardBasedVideo->loadAd(rewardedRequest ? *rewardedRequest : currentRequest(), rewardedVideoAdId);
+    reloadRewardedVideo();
     return rewardBasedVideo->isLoaded();
 }
 

@@ -155,6 +155,7 @@ private:
     bool duplicate_ = false;
     ads::Event<>::Id rewardHandler_ = 0;
     ads::Event<>::Id rewardClosedHandler_ = 0; // loads the next video once one closes
+    void reloadRewardedVideo();                 // asks for the next video unless one is loaded
     uint64_t dismissedHandler_ = 0;
 };
 

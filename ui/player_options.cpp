@@ -111,42 +111,51 @@ void PlayerOptions::save(prefs::Store& s) const {
     s.setInt(options::kRevision, r == INT32_MAX ? 0 : r + 1);
 }
 
+namespace {
+
+using Bindings = std::array<std::string, kBindableActions.size()>;
+using Defaults = std::array<std::string_view, kBindableActions.size()>;
+
+// What action u is bound to: its own choice, else its default; "" when `none` took the default away.
+std::string_view boundAt(const Bindings& bound, const Defaults& defaults, std::size_t u, std::string_view none) {
+    if (bound[u].empty()) return defaults[u];
+    if (bound[u] == none) return {};
+    return bound[u];
+}
+
+// One key (or button), one action: whoever had the value takes action u's old one (the two swap).
+void rebindAt(Bindings& bound, const Defaults& defaults, std::size_t u, std::string_view value,
+              std::string_view none) {
+    const std::string previous(boundAt(bound, defaults, u, none));
+    for (std::size_t j = 0; j < bound.size(); ++j)
+        if (j != u && boundAt(bound, defaults, j, none) == value)
+            bound[j] = previous == defaults[j] ? "" : previous.empty() ? std::string(none) : previous;
+    bound[u] = value == defaults[u] ? "" : std::string(value);
+}
+
+} // namespace
+
 std::string_view PlayerOptions::keyFor(std::string_view action) const {
     const int i = actionIndex(action);
-    if (i < 0) return {};
-    const auto u = static_cast<std::size_t>(i);
-    return keys[u].empty() ? kDefaultKeys[u] : std::string_view(keys[u]);
+    return i < 0 ? std::string_view() : boundAt(keys, kDefaultKeys, static_cast<std::size_t>(i), {});
 }
 
 bool PlayerOptions::setKey(std::string_view action, std::string_view key) {
     const int i = actionIndex(action);
     if (i < 0 || !input::keyFromName(key)) return false;
-    const auto u = static_cast<std::size_t>(i);
-    const std::string previous(keyFor(action));
-    // One key, one action: whoever had it takes this action's old key (the two swap).
-    for (std::size_t j = 0; j < keys.size(); ++j)
-        if (j != u && keyFor(kBindableActions[j]) == key) keys[j] = previous == kDefaultKeys[j] ? "" : previous;
-    keys[u] = key == kDefaultKeys[u] ? "" : std::string(key);
+    rebindAt(keys, kDefaultKeys, static_cast<std::size_t>(i), key, {}); // every action has a default key
     return true;
 }
 
 std::string_view PlayerOptions::padFor(std::string_view action) const {
     const int i = actionIndex(action);
-    if (i < 0) return {};
-    const auto u = static_cast<std::size_t>(i);
-    if (pad[u] == kNoButton) return {};
-    return pad[u].empty() ? kDefaultPad[u] : std::string_view(pad[u]);
+    return i < 0 ? std::string_view() : boundAt(pad, kDefaultPad, static_cast<std::size_t>(i), kNoButton);
 }
 
 bool PlayerOptions::setPad(std::string_view action, std::string_view button) {
     const int i = actionIndex(action);
     if (i < 0 || !padName(button)) return false;
-    const auto u = static_cast<std::size_t>(i);
-    const std::string previous(padFor(action));
-    for (std::size_t j = 0; j < pad.size(); ++j)
-        if (j != u && padFor(kBindableActions[j]) == button)
-            pad[j] = previous == kDefaultPad[j] ? "" : previous.empty() ? std::string(kNoButton) : previous;
-    pad[u] = button == kDefaultPad[u] ? "" : std::string(button);
+    rebindAt(pad, kDefaultPad, static_cast<std::size_t>(i), button, kNoButton);
     return true;
 }
 

@@ -116,37 +116,50 @@ void InputMapper::setLayout(Layout l) {
     layoutNotice_ = true;
 }
 
-void InputMapper::bindKey(std::string_view action, std::string_view key) {
+namespace {
+
+std::optional<std::size_t> actionIndex(std::string_view action) {
     const auto it = std::find(kActionNames.begin(), kActionNames.end(), action);
+    if (it == kActionNames.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - kActionNames.begin());
+}
+
+// One key (or pad button), one action: whatever had it before lets it go.
+template <class T> void bindIn(std::array<T, kActionCount>& table, std::size_t action, T value, T none) {
+    for (T& other : table)
+        if (other == value) other = none;
+    table[action] = value;
+}
+
+template <class T> Action actionIn(const std::array<T, kActionCount>& table, T value, T none) {
+    if (value == none) return Action::Count;
+    for (std::size_t i = 0; i < kActionCount; ++i)
+        if (table[i] == value) return static_cast<Action>(i);
+    return Action::Count;
+}
+
+} // namespace
+
+void InputMapper::bindKey(std::string_view action, std::string_view key) {
+    const std::optional<std::size_t> i = actionIndex(action);
     const std::optional<Key> k = input::keyFromName(key);
-    if (it == kActionNames.end() || !k) return;
-    const auto i = static_cast<std::size_t>(it - kActionNames.begin());
-    for (Key& other : keys_)
-        if (other == *k) other = Key::None; // one key, one action
-    keys_[i] = *k;
+    if (i && k) bindIn(keys_, *i, *k, Key::None);
 }
 
 void InputMapper::bindPad(std::string_view action, std::string_view button) {
-    const auto it = std::find(kActionNames.begin(), kActionNames.end(), action);
-    if (it == kActionNames.end()) return;
-    const auto i = static_cast<std::size_t>(it - kActionNames.begin());
+    const std::optional<std::size_t> i = actionIndex(action);
+    if (!i) return;
     if (button.empty()) {
-        pads_[i] = PadButton::Count;
+        pads_[*i] = PadButton::Count;
         return;
     }
     const auto name = std::find(kPadButtonNames.begin(), kPadButtonNames.end(), button);
-    if (name == kPadButtonNames.end()) return;
-    const auto b = static_cast<PadButton>(name - kPadButtonNames.begin());
-    for (PadButton& other : pads_)
-        if (other == b) other = PadButton::Count;
-    pads_[i] = b;
+    if (name != kPadButtonNames.end())
+        bindIn(pads_, *i, static_cast<PadButton>(name - kPadButtonNames.begin()), PadButton::Count);
 }
 
 Action InputMapper::boundAction(Key k) const {
-    if (k == Key::None) return Action::Count;
-    for (std::size_t i = 0; i < kActionCount; ++i)
-        if (keys_[i] == k) return static_cast<Action>(i);
-    return Action::Count;
+    return actionIn(keys_, k, Key::None);
 }
 
 bool InputMapper::takeRebind(engine::Engine& e, Key k) {
@@ -498,9 +511,7 @@ void InputMapper::padEvent(engine::Engine& e, const Event& ev) {
         down ? press(e, Action::Run) : release(e, Action::Run);
         return;
     }
-    Action action = Action::Count;
-    for (std::size_t i = 0; i < kActionCount; ++i)
-        if (pads_[i] == ev.padButton) action = static_cast<Action>(i);
+    const Action action = actionIn(pads_, ev.padButton, PadButton::Count);
     if (action == Action::Count) return;
     if (action == Action::PickUp || action == Action::Plant) {
         down ? press(e, action) : release(e, action);

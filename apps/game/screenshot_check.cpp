@@ -282,10 +282,10 @@ int main(int argc, char** argv) {
     if (colours.size() < 64) failures.push_back("only " + std::to_string(colours.size()) + " distinct colours");
     if (w == a.width && h == a.height) {
         const double k = h / 1080.0;
-        for (const std::string& spec : a.expect) {
+        for (const std::string& expectation : a.expect) {
             // "!" marks an --expect-not: the colour must be (nearly) absent from the region.
-            const bool absent = !spec.empty() && spec[0] == '!';
-            const std::string e = absent ? spec.substr(1) : spec;
+            const bool absent = !expectation.empty() && expectation[0] == '!';
+            const std::string e = absent ? expectation.substr(1) : expectation;
             double x = 0, y = 0, rw = 0, rh = 0;
             unsigned colour = 0;
             if (std::sscanf(e.c_str(), "%lf,%lf,%lf,%lf,#%6x", &x, &y, &rw, &rh, &colour) != 5 || rw <= 0 || rh <= 0) {

@@ -26,7 +26,7 @@ void Log::fatal(std::string_view text) {
     bool shown;
     {
         std::lock_guard lock(mutex_);
-        shown = echo_ || echoErrors_;
+        shown = echo_;
     }
     add(LogLevel::Error, text);
     // What ends the run is never kept off the terminal, whatever --quiet says.
@@ -54,7 +54,7 @@ void Log::add(LogLevel level, std::string_view text) {
         line.level = level;
         line.text.assign(text.data(), text.size()); // reuses the slot's buffer when it is big enough
     }
-    if (!echo_ && !file_ && !(echoErrors_ && level == LogLevel::Error)) return;
+    if (!echo_ && !file_) return;
     // A line logged every frame would drown the terminal: repeats are only counted until another comes.
     if (haveLast_ && level == lastLevel_ && text == lastText_) {
         ++repeats_;
@@ -68,7 +68,7 @@ void Log::add(LogLevel level, std::string_view text) {
 }
 
 void Log::writeOut(LogLevel level, std::string_view text) {
-    if (echo_ || (echoErrors_ && level == LogLevel::Error)) {
+    if (echo_) {
         if (level == LogLevel::Error) std::fputs("error: ", stderr);
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fputc('\n', stderr);
@@ -123,11 +123,10 @@ std::size_t Log::size() const {
     return count_;
 }
 
-void Log::setEcho(bool toStderr, bool errorsAnyway) {
+void Log::setEcho(bool toStderr) {
     std::lock_guard lock(mutex_);
     writeRepeats();
     echo_ = toStderr;
-    echoErrors_ = errorsAnyway;
     haveLast_ = false;
 }
 

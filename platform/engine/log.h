@@ -38,8 +38,7 @@ public:
     bool contains(std::string_view substring, LogLevel level) const;
     std::size_t size() const;                          // number of kept lines
     std::size_t capacity() const { return capacity_; } // most lines kept at once
-    // Echo each line to stderr (default on); errorsAnyway keeps error lines on stderr when echo is off.
-    void setEcho(bool toStderr, bool errorsAnyway = false);
+    void setEcho(bool toStderr);                       // echo each line to stderr (default on)
     bool echo() const;                                 // whether lines go to stderr
     // Appends every later line to this file (replacing an open one); false if it cannot be opened.
     bool openFile(const std::filesystem::path& path);
@@ -57,7 +56,6 @@ private:
     std::size_t count_ = 0;     // kept lines
     uint64_t seq_ = 0;          // last sequence number handed out
     bool echo_ = true;          // write to stderr
-    bool echoErrors_ = false;   // errors to stderr even with echo_ off
     std::FILE* file_ = nullptr; // optional log file
     std::string lastText_;      // the last line written out, for collapsing repeats
     LogLevel lastLevel_ = LogLevel::Info;
