@@ -4,7 +4,7 @@ BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 DEPS_STAMP := build/.deps-ok
 
-.PHONY: all deps configure build run test test-asan fuzz fuzz-long crash-test soak bench format clean
+.PHONY: all deps configure build run test test-asan fuzz fuzz-long crash-test soak bench campaign-report format clean
 
 all: build
 
@@ -68,6 +68,13 @@ soak: $(DEPS_STAMP)
 
 bench: build
 	scripts/run-benches $(BUILD_DIR)
+
+# How hard each level is: the bot's human and sharp profiles over SEEDS seeds per level (default 10), and
+# the Dollars of one sharp run of the campaign; the table goes to build/campaign-report.md (docs/campaign.md).
+SEEDS ?= 10
+campaign-report: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target strikepoint-sim
+	tools/campaign-report --sim $(BUILD_DIR)/apps/sim/strikepoint-sim --seeds $(SEEDS) --out build/campaign-report.md
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs -r clang-format -i

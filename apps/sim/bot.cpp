@@ -1,5 +1,6 @@
 // The autoplay bot. Sections: fingers and buttons · the menus · the mission on screen · fighting · walking.
 #include "apps/sim/bot.h"
+#include "apps/sim/bot_world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,8 +69,10 @@ bool calls(const std::vector<ui::Binding>& list, std::string_view op) {
     return std::any_of(list.begin(), list.end(), [&](const ui::Binding& b) { return b.call == op; });
 }
 
+} // namespace
+
 // Enemies are terrorists, patrol soldiers or scripted gunmen of either kind; the bot knows each by its own
-// component.
+// component (bot_world.h).
 bool isDown(const engine::Component& enemy) {
     if (auto* t = dynamic_cast<const TerroristController*>(&enemy)) return t->dead;
     if (auto* s = dynamic_cast<const ShipEnemy*>(&enemy)) return s->Dead;
@@ -82,7 +85,6 @@ bool isScripted(const engine::Component& enemy) {
     return !dynamic_cast<const ShipEnemy*>(&enemy) && !dynamic_cast<const TerroristController*>(&enemy);
 }
 
-// The zone collider of an enemy for "Head" or "Body" (a gunman's are tagged EnemyHead, EnemyBody), or nullptr.
 physics::Collider* zoneOf(const engine::Component& enemy, std::string_view zone) {
     const std::string tag = isScripted(enemy) ? "Enemy" + std::string(zone) : std::string(zone);
     std::vector<physics::Collider*> colliders;
@@ -96,7 +98,6 @@ Vec3 centreOf(const physics::Collider& c) {
     return c.object().transform().transformPoint(c.center);
 }
 
-// The navmesh of the level the player is in: the first active surface with a mesh.
 const nav::NavMesh* activeMesh(engine::Engine& e) {
     nav::NavSystem* system = nav::NavSystem::find(e);
     if (!system) return nullptr;
@@ -104,8 +105,6 @@ const nav::NavMesh* activeMesh(engine::Engine& e) {
         if (s->isActiveAndEnabled() && s->mesh()) return s->mesh();
     return nullptr;
 }
-
-} // namespace
 
 Bot::Bot(engine::Engine& engine) : engine_(engine) {
     // After the driver's own input (-100), before raw input and the touch list hand this frame's input on.
@@ -124,6 +123,12 @@ void Bot::setEnabled(bool on) {
     target_.reset();
     route_.clear();
     throwing_ = false;
+    // Timers start over, so a mission plays the same whatever the bot played before it.
+    nextPressFrame_ = 0;
+    nextPlanTime_ = nextTargetTime_ = sidestepUntil_ = nextThrowTime_ = 0;
+    progressTime_ = -1e9;
+    progressMark_ = Vec3(1e9f);
+    forgetLevel();
 }
 
 // ---- fingers and buttons ----
@@ -455,6 +460,13 @@ void Bot::play() {
     const float yaw = anglesOf(body.transform().forward()).yaw;
     const double now = engine_.time().time;
     const uint64_t frame = engine_.time().frameCount;
+    if (human()) {
+        sense(eye, forward);
+        if (now >= nextReadyAt_) { // someone's reaction is over: choose again now, not at the next round
+            nextReadyAt_ = 1e300;
+            nextTargetTime_ = now;
+        }
+    }
 
     // The gun the mission counts kills with, when it asks for one and the player carries it.
     const int required =
@@ -476,7 +488,8 @@ void Bot::play() {
     if (shootPipe(eye, forward, position, yaw, model, weapon)) return;
     if (bombWork(position, yaw, forward, model)) return;
 
-    if (!target_ || isDown(*target_) || !target_->object().activeInHierarchy() || now >= nextTargetTime_) {
+    if (!target_ || isDown(*target_) || !target_->object().activeInHierarchy() || now >= nextTargetTime_ ||
+        (human() && !readyFor(*target_))) {
         engine::Component* next = chooseTarget(eye);
         if (next != target_.get()) route_.clear();
         target_ = next;
@@ -484,11 +497,19 @@ void Bot::play() {
     }
     if (!target_) {
         letGo(buttons_.fire);
+        if (human()) {
+            explore(eye, forward, position, yaw, model);
+            if (now >= nextTargetTime_ - kRetargetSeconds + 0.1) nextTargetTime_ = now; // look again soon
+            return;
+        }
         setStick(Vec2(0, 0));
         pendingNext_ = drag(Vec2(0, 0), model);
         return;
     }
     engine::Component& enemy = *target_;
+    // Where the bot goes to find him: the sharp profile knows, the human one goes where he was last noticed.
+    Known* memory = human() ? knownOf(enemy) : nullptr;
+    const Vec3 enemyAt = memory ? memory->lastAt : enemy.transform().position();
     if (zonesOf_.get() != &enemy) { // looked up once per target, not every frame
         zonesOf_ = &enemy;
         head_ = zoneOf(enemy, "Head");
@@ -522,7 +543,7 @@ void Bot::play() {
         const float pitch = throwPitch(eye, enemy.transform().position(), grenade ? grenade->throwSpeed : 10,
                                        grenade ? grenade->throwLift : 0, grenade ? grenade->gravity : 9.81f);
         const Vec3 wanted = directionOf(Angles{toTarget.yaw, pitch});
-        const Vec2 d = aimDrag(forward, wanted, model, kMaxTurnPerFrame, pendingTurn_);
+        const Vec2 d = aimDrag(forward, wanted, model, maxTurn(), pendingTurn_);
         pendingNext_ = drag(d, model);
         const Angles after = anglesOf(forward);
         const bool aligned = std::fabs(wrapDegrees(toTarget.yaw - after.yaw - pendingTurn_.yaw)) < 1.5f &&
@@ -545,16 +566,16 @@ void Bot::play() {
             }
             setStick(Vec2(0, 0));
             pendingNext_ =
-                drag(aimDrag(forward, aimPoint - eye, model, kMaxTurnPerFrame, pendingTurn_), model);
+                drag(aimDrag(forward, aimPoint - eye, model, maxTurn(), pendingTurn_), model);
             return;
         }
         if (visible && distance < kGrenadeMin) { // too close for a throw: back off, facing him
             setStick(-stickToward(position, enemy.transform().position(), yaw, 1.0f));
             pendingNext_ =
-                drag(aimDrag(forward, aimPoint - eye, model, kMaxTurnPerFrame, pendingTurn_), model);
+                drag(aimDrag(forward, aimPoint - eye, model, maxTurn(), pendingTurn_), model);
             return;
         }
-        walkRoute(position, yaw, forward, model, enemy.transform().position()); // into throwing range
+        walkRoute(position, yaw, forward, model, enemyAt); // into throwing range
         return;
     }
 
@@ -569,12 +590,28 @@ void Bot::play() {
         return;
     }
     letGo(buttons_.fire);
-    walkRoute(position, yaw, forward, model, enemy.transform().position());
+    if (memory) {
+        Vec3 off = memory->lastAt - position;
+        off.y = 0;
+        if (glm::length(off) < 2.5f) { // where he was, and he is not in sight: gone, as far as it knows
+            memory->located = false;
+            target_.reset();
+            nextTargetTime_ = now;
+        }
+    }
+    walkRoute(position, yaw, forward, model, enemyAt);
 }
 
 engine::Component* Bot::chooseTarget(Vec3 from) {
     std::vector<engine::Component*> enemies;
-    {
+    if (human()) {
+        // Only those it knows of and has reacted to; terrorists first as for the sharp profile.
+        for (int pass = 0; pass < 2 && enemies.empty(); ++pass)
+            for (const Known& k : known_)
+                if (k.enemy && readyFor(*k.enemy) &&
+                    (dynamic_cast<const TerroristController*>(k.enemy.get()) != nullptr) == (pass == 0))
+                    enemies.push_back(k.enemy.get());
+    } else {
         // Terrorists first: all of them shoot once one is hit, the others only once they have found the
         // player.
         std::vector<TerroristController*> terrorists;
@@ -582,7 +619,7 @@ engine::Component* Bot::chooseTarget(Vec3 from) {
         for (TerroristController* t : terrorists)
             if (!t->dead && !t->object().destroyPending()) enemies.push_back(t);
     }
-    if (enemies.empty()) {
+    if (enemies.empty() && !human()) {
         std::vector<ShipEnemy*> soldiers;
         std::vector<EnemyBase*> gunmen;
         std::vector<EnemyController*> older;
@@ -597,7 +634,8 @@ engine::Component* Bot::chooseTarget(Vec3 from) {
     float bestScore = std::numeric_limits<float>::infinity();
     for (engine::Component* e : enemies) {
         if (isDown(*e) || e->object().destroyPending()) continue;
-        const Vec3 at = e->transform().position();
+        const Known* memory = human() ? knownOf(*e) : nullptr;
+        const Vec3 at = memory ? memory->lastAt : e->transform().position();
         physics::Collider* zone = zoneOf(*e, "Body");
         const Vec3 point = zone ? centreOf(*zone) : at + Vec3(0, 1.1f, 0);
         float score;
@@ -692,10 +730,16 @@ bool Bot::shootPipe(Vec3 eye, Vec3 forward, Vec3 position, float yaw, const Look
 
 // ---- aiming ----
 
+float Bot::maxTurn() const {
+    if (!human()) return kMaxTurnPerFrame;
+    return kHuman.turnDegreesPerSecond * static_cast<float>(engine_.time().unscaledDeltaTime);
+}
+
 void Bot::aimAndFire(Vec3 eye, Vec3 forward, Vec3 aimPoint, float halfSize, const LookModel& model,
                      const kit::Weapon* ready) {
+    if (human()) aimPoint = handAim(eye, aimPoint);
     const float distance = glm::length(aimPoint - eye);
-    pendingNext_ = drag(aimDrag(forward, aimPoint - eye, model, kMaxTurnPerFrame, pendingTurn_), model);
+    pendingNext_ = drag(aimDrag(forward, aimPoint - eye, model, maxTurn(), pendingTurn_), model);
     // Where the view is when the gun fires this frame: last frame's drag is applied by then.
     const Angles goal = anglesOf(aimPoint - eye), at = anglesOf(forward);
     const float errYaw = std::fabs(wrapDegrees(goal.yaw - at.yaw - pendingTurn_.yaw));
@@ -757,7 +801,7 @@ void Bot::walkRoute(Vec3 position, float yaw, Vec3 forward, const LookModel& mod
     Vec3 ahead = corner - feet;
     ahead.y = 0;
     if (glm::length(ahead) < 1e-3f) ahead = targetAt - feet;
-    const Vec2 d = aimDrag(forward, Vec3(ahead.x, 0, ahead.z), model, kMaxTurnPerFrame * 0.5f, pendingTurn_);
+    const Vec2 d = aimDrag(forward, Vec3(ahead.x, 0, ahead.z), model, maxTurn() * 0.5f, pendingTurn_);
     pendingNext_ = drag(d, model);
 }
 

@@ -15,6 +15,12 @@
 // In the main menu it taps its way to a mission as a player does: the start cash when it is offered,
 // play, the level it was asked for (or the one the menu pre-selects), next, one purchase it can afford in
 // the gun selection, then start. After the outcome it taps the screen's way back to the menu.
+//
+// Two profiles. The sharp one knows where every enemy is, reacts at once and aims true. The human one
+// plays as a person would (bot_senses.cpp): it knows only the enemies it has seen within its view or
+// heard (alerted and near), goes for one only after a reaction delay drawn for him, aims a little off,
+// turns no faster than a thumb drags, and with nobody known it walks the level to look for them. Its
+// draws come from its own generator, so a run is the same for the same seed.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +32,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/math.h"
+#include "platform/engine/random.h"
 #include "platform/engine/ref.h"
 
 namespace engine {
@@ -49,6 +56,20 @@ class Weapon;
 
 namespace bot {
 
+enum class Profile { Sharp, Human };
+
+// The human profile's limits.
+struct HumanTraits {
+    float reactionMin = 0.3f, reactionMax = 0.6f; // seconds from noticing an enemy to going for him
+    float aimErrorMin = 1.0f, aimErrorMax = 3.0f; // degrees the aim is off, drawn again every aimErrorSeconds
+    double aimErrorSeconds = 0.35;
+    float turnDegreesPerSecond = 270.0f; // the fastest the view turns
+    float viewHalfAngle = 50.0f;         // degrees either side of the view's centre
+    float viewRange = 60.0f;             // metres
+    float hearingRange = 25.0f;          // an alerted enemy this near is heard, seen or not
+    double forgetSeconds = 2.0;          // out of sight and unheard this long: a fresh reaction when met again
+};
+
 class Bot final : public engine::Engine::System {
 public:
     explicit Bot(engine::Engine& engine); // adds itself to the input phase, off
@@ -60,13 +81,17 @@ public:
     // The level to pick in the menu; 0 takes the one the menu pre-selects.
     void setTargetLevel(int level) { targetLevel_ = level; }
     bool enabled() const { return enabled_; }
+    void setProfile(Profile p) { profile_ = p; }
+    Profile profile() const { return profile_; }
+    void reseed(uint64_t seed) { rng_.seed(seed); } // the human profile's draws start over
     const std::string& lastAction() const { return lastAction_; } // for the log: what it did last
 
     void run(engine::Engine& engine, engine::Engine::Phase phase) override;
 
     static constexpr int kLookFinger = 7;         // the finger that drags the view
     static constexpr int kFirstPointer = 3000;    // pointer ids of its button presses
-    static constexpr float kMaxTurnPerFrame = 12; // degrees: a quick flick, not a snap
+    static constexpr float kMaxTurnPerFrame = 12; // degrees: a quick flick, not a snap (sharp profile)
+    static constexpr HumanTraits kHuman{};
 
 private:
     struct Press {
@@ -114,6 +139,27 @@ private:
     // when it can fire now, else null (the button is let go).
     void aimAndFire(engine::Vec3 eye, engine::Vec3 forward, engine::Vec3 aimPoint, float halfSize,
                     const LookModel& model, const kit::Weapon* ready);
+    float maxTurn() const; // degrees the view may turn this frame
+
+    // The human profile (bot_senses.cpp). What it knows of one enemy.
+    struct Known {
+        engine::Ref<engine::Component> enemy;
+        engine::Ref<physics::Collider> head, body;
+        bool noticed = false;  // seen or heard at some time
+        bool located = false;  // lastAt is worth walking to
+        double reactAt = 0;    // goes for him from then on
+        double lastSensed = -1e9;
+        engine::Vec3 lastAt{0.0f};
+    };
+    bool human() const { return profile_ == Profile::Human; }
+    void sense(engine::Vec3 eye, engine::Vec3 forward); // sight and hearing, a few times a second
+    Known* knownOf(const engine::Component& enemy);
+    bool readyFor(const engine::Component& enemy) const; // noticed, located and reacted to
+    // The aim point as the human's hand puts it.
+    engine::Vec3 handAim(engine::Vec3 eye, engine::Vec3 aimPoint);
+    // With nobody known: walks to the nearest part of the level not yet looked at.
+    void explore(engine::Vec3 eye, engine::Vec3 forward, engine::Vec3 position, float yaw, const LookModel& model);
+    void forgetLevel();
 
     engine::Engine& engine_;
     bool enabled_ = false;
@@ -154,6 +200,21 @@ private:
     std::vector<BombCollisionController*> bombProps_; // scratch lists of the bomb work
     std::vector<PlayerTriggerController*> zones_;
     std::vector<TriggerObjectBehaviour*> spots_;
+
+    Profile profile_ = Profile::Sharp;
+    engine::Random rng_{1};
+    engine::Ref<engine::Component> sensedLevel_; // the level controller whose enemies are remembered
+    std::vector<Known> known_;
+    std::vector<engine::Component*> seenScratch_;
+    uint64_t nextSenseFrame_ = 0;
+    double nextReadyAt_ = 1e300; // the soonest a noticed enemy's reaction ends
+    Angles aimError_;
+    double nextAimErrorAt_ = 0;
+    std::vector<engine::Vec3> lookouts_; // points of the level to look at when nobody is known
+    std::vector<char> lookedAt_;
+    std::size_t lookCursor_ = 0;
+    int lookGoal_ = -1;
+    double lookGoalSince_ = 0;
 };
 
 } // namespace bot

@@ -120,4 +120,29 @@ float throwPitch(engine::Vec3 from, engine::Vec3 target, float speed, float lift
     return best;
 }
 
+bool inViewCone(engine::Vec3 eye, engine::Vec3 forward, engine::Vec3 point, float halfAngleDeg, float range) {
+    const engine::Vec3 d = point - eye;
+    const float len = glm::length(d), flen = glm::length(forward);
+    if (len > range) return false;
+    if (!(len > 1e-4f)) return true;
+    if (!(flen > 1e-6f)) return false;
+    return glm::dot(d / len, forward / flen) >= std::cos(halfAngleDeg / kDegrees);
+}
+
+engine::Vec3 offsetAim(engine::Vec3 eye, engine::Vec3 point, Angles error) {
+    const engine::Vec3 d = point - eye;
+    const float len = glm::length(d);
+    if (!(len > 1e-4f)) return point;
+    Angles a = anglesOf(d);
+    a.yaw += error.yaw;
+    a.pitch = std::clamp(a.pitch + error.pitch, -89.0f, 89.0f);
+    return eye + directionOf(a) * len;
+}
+
+Angles aimError(float minDeg, float maxDeg, float size01, float direction01) {
+    const float size = minDeg + (maxDeg - minDeg) * std::clamp(size01, 0.0f, 1.0f);
+    const float turn = 6.2831853f * std::clamp(direction01, 0.0f, 1.0f);
+    return {size * std::cos(turn), size * std::sin(turn)};
+}
+
 } // namespace bot

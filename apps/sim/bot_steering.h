@@ -65,4 +65,12 @@ private:
 // `target`.
 float throwPitch(engine::Vec3 from, engine::Vec3 target, float speed, float lift, float gravity);
 
+// Whether `point` lies within `halfAngleDeg` of the view along `forward` from `eye` and within `range`.
+bool inViewCone(engine::Vec3 eye, engine::Vec3 forward, engine::Vec3 point, float halfAngleDeg, float range);
+// The point a hand that is off by `error` (degrees of yaw and pitch) aims at instead of `point`, at the
+// same distance from `eye`.
+engine::Vec3 offsetAim(engine::Vec3 eye, engine::Vec3 point, Angles error);
+// An aim error of `minDeg` to `maxDeg` in a direction drawn uniformly, from two uniform draws in [0, 1].
+Angles aimError(float minDeg, float maxDeg, float size01, float direction01);
+
 } // namespace bot

@@ -47,6 +47,7 @@ std::string jsonLine(const MissionResult& r) {
     v.set("reward", json::Value::integer(r.reward));
     v.set("startDollars", json::Value::integer(r.startDollars));
     v.set("dollars", json::Value::integer(r.dollars));
+    v.set("health", json::Value::integer(r.health));
     return json::write(v);
 }
 
@@ -135,6 +136,7 @@ MissionResult playMission(driver::Driver& driver, driver::Host& host, Bot& bot, 
     r.seconds = decidedAt >= 0 ? decidedAt : e.time().time - start;
     if (GameController* gc = GameController::instance.get()) {
         r.headShots = gc->headShots;
+        r.health = gc->playerHP;
         if (gc->level) r.kills = gc->level->killedEnemies;
     }
     r.dollars = storeOf(e).getInt(keys::Dollars, 0);

@@ -17,7 +17,8 @@ inline constexpr double kMissionSeconds = 300; // of game time; a mission still 
 
 // One mission's line: level, outcome ("complete" or "failed"), seconds of game time until the outcome,
 // kills, headShots (the game controller's count), reward (paid by the tally), startDollars (the balance
-// as the mission began, after the menu's start cash and purchases) and dollars (after).
+// as the mission began, after the menu's start cash and purchases), dollars (after) and health (the
+// player's at the outcome).
 struct MissionResult {
     int level = 0;
     bool complete = false;
@@ -27,6 +28,7 @@ struct MissionResult {
     int reward = 0;
     int startDollars = 0;
     int dollars = 0;
+    int health = 0;     // the player's health at the outcome
     std::string reason; // why it failed
 };
 std::string jsonLine(const MissionResult& r);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <unistd.h>
 
 #include "apps/driver/app_setup.h"
@@ -19,12 +20,14 @@
 #include "apps/driver/modules.h"
 #include "apps/sim/bot.h"
 #include "apps/sim/campaign.h"
+#include "apps/sim/evaluate.h"
 #include "apps/sim/soak.h"
 #include "apps/sim/options.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene_manager.h"
+#include "ui/level_list_builder.h"
 #if SP_HAVE_PREFS
 #include "platform/prefs/store.h"
 #endif
@@ -39,6 +42,7 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kFirstLevel = 1, kLastLevel = 4; // what --autoplay plays without --level or --levels
+constexpr uint64_t kFirstEvaluationSeed = 1;   // --evaluate's first seed without --seed
 
 // ---- the answer stream ----
 
@@ -176,7 +180,8 @@ int main(int argc, char** argv) {
     {
         const fs::path content = options.content.value_or(driver::findContent());
         // The level is checked where the campaign plays it: the bot's runs and the gameplay scene.
-        const bool campaign = options.autoplay || options.soak || (options.scene && *options.scene == "Gameplay");
+        const bool campaign =
+            options.autoplay || options.soak || options.evaluate || (options.scene && *options.scene == "Gameplay");
         std::optional<int> lastLevel = campaign ? options.level : std::nullopt;
         if (campaign && options.levels) lastLevel = options.levels->second;
         if (!driver::checkContentAndLevel(content, lastLevel, options.levels ? "--levels" : "--level", error)) {
@@ -210,6 +215,8 @@ int main(int argc, char** argv) {
         driver::installServices(engine, std::move(services));
 
         SimHost host(engine, options.dt);
+        host.bot().setProfile(options.botProfile == "human" ? bot::Profile::Human : bot::Profile::Sharp);
+        host.bot().reseed(options.seed.value_or(kFirstEvaluationSeed));
         {
             driver::Driver driver(host);
             bool started = true;
@@ -221,6 +228,26 @@ int main(int argc, char** argv) {
                     [&](const std::string& why) { log.fatal(why); }); // the reason reaches stderr even when quiet
                 // A lost mission is the bot's luck, not a fault of the run: it shows in its line.
                 status = !r.growing && r.missions == *options.soak ? 0 : 1;
+                started = false;
+            } else if (options.evaluate) {
+                // Every level of the campaign unless told otherwise.
+                int first = kFirstLevel, last = options.level.value_or(0);
+                if (options.level) first = *options.level;
+                if (options.levels) std::tie(first, last) = *options.levels;
+                if (last == 0) {
+                    std::string why;
+                    const std::optional<int> length =
+                        levels::campaignLength(options.content.value_or(driver::findContent()), "Gameplay", why);
+                    last = length.value_or(0);
+                    if (!length) log.fatal("strikepoint-sim: --evaluate: " + why);
+                }
+                const bool ran = last >= first &&
+                                 bot::evaluate(
+                                     driver, host, host.bot(), first, last, options.seeds.value_or(sim::kDefaultSeeds),
+                                     options.seed.value_or(kFirstEvaluationSeed), options.botProfile,
+                                     [&](const std::string& line) { answers.write(line); },
+                                     [&](const std::string& why) { log.error(why); }); // lost runs are figures, not faults
+                status = ran ? 0 : 1;
                 started = false;
             } else if (options.autoplay) {
                 const auto [first, last] = options.levels.value_or(

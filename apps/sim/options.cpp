@@ -46,9 +46,16 @@ std::string usage() {
            "The bot:\n"
            "  --autoplay         the bot plays every level (or --level N, or --levels A-B) through the menus and\n"
            "                     prints one JSON line per mission; the levels before the first count as cleared\n"
-           "  --levels A-B       with --autoplay or --soak: levels A to B of the campaign\n"
+           "  --levels A-B       with --autoplay, --soak or --evaluate: levels A to B of the campaign\n"
            "  --soak N           the bot plays N missions in a row and prints wall time, game time, memory and\n"
            "                     live objects per mission (1 to " + std::to_string(kMaxSoakMissions) + ")\n"
+           "  --evaluate         the bot plays every level (or --level N, or --levels A-B) once per seed, each\n"
+           "                     from a fresh store, and prints each run and each level's success rate, mean\n"
+           "                     health left and mean game time\n"
+           "  --seeds N          with --evaluate: seeds --seed (default 1) and on, N of them (default " +
+           std::to_string(kDefaultSeeds) + ")\n"
+           "  --bot-profile P    sharp (default: knows every enemy, aims true) or human (sees and hears only\n"
+           "                     what is near, reacts late, aims a little off, turns at a thumb's speed)\n"
            "Output:\n"
            "  --quiet            the log goes only to its file; what ends the run still reaches standard error\n"
            "  --help, -h         this text\n";
@@ -60,8 +67,8 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
     const std::set<std::string_view> takesValue = {"--data-dir", "--seed",    "--dt",
                                                    "--settings", "--content", "--scene",
                                                    "--level",    "--script",  "--levels",
-                                                   "--soak"};
-    const std::set<std::string_view> flags = {"--fresh", "--autoplay", "--quiet", "--help", "-h"};
+                                                   "--soak",     "--seeds",   "--bot-profile"};
+    const std::set<std::string_view> flags = {"--fresh", "--autoplay", "--evaluate", "--quiet", "--help", "-h"};
     auto fail = [&](std::string message) -> std::optional<Options> {
         error = std::move(message);
         return std::nullopt;
@@ -135,14 +142,31 @@ std::optional<Options> parseOptions(const std::vector<std::string_view>& args, s
                 return fail("--soak needs a number of missions from 1 to " + std::to_string(kMaxSoakMissions) +
                             ", got '" + std::string(value) + "'");
             o.soak = n;
+        } else if (arg == "--evaluate") {
+            o.evaluate = true;
+        } else if (arg == "--seeds") {
+            int n = 0;
+            if (!wholeNumber(value, n) || n < 1 || n > kMaxSeeds)
+                return fail("--seeds needs a number of seeds from 1 to " + std::to_string(kMaxSeeds) + ", got '" +
+                            std::string(value) + "'");
+            o.seeds = n;
+        } else if (arg == "--bot-profile") {
+            if (value != "sharp" && value != "human")
+                return fail("--bot-profile needs sharp or human, got '" + std::string(value) + "'");
+            o.botProfile = std::string(value);
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else {
             o.help = true;
         }
     }
-    if (o.level && !o.scene && !o.autoplay) return fail("--level goes with --scene or --autoplay");
-    if (o.levels && !o.autoplay && !o.soak) return fail("--levels goes with --autoplay or --soak");
+    if (o.level && !o.scene && !o.autoplay && !o.evaluate)
+        return fail("--level goes with --scene, --autoplay or --evaluate");
+    if (o.levels && !o.autoplay && !o.soak && !o.evaluate)
+        return fail("--levels goes with --autoplay, --soak or --evaluate");
+    if (o.seeds && !o.evaluate) return fail("--seeds goes with --evaluate");
+    if (o.evaluate && (o.autoplay || o.soak || o.script || o.scene))
+        return fail("--evaluate cannot be combined with --autoplay, --soak, --script or --scene");
     if (o.soak && (o.autoplay || o.script || o.scene))
         return fail("--soak cannot be combined with --autoplay, --script or --scene");
     if (o.level && o.levels) return fail("give --level or --levels, not both");

@@ -25,12 +25,17 @@ struct Options {
     bool autoplay = false;                         // --autoplay
     std::optional<std::pair<int, int>> levels;     // --levels A-B, with --autoplay or --soak
     std::optional<int> soak;                       // --soak N: the bot plays N missions in one process
+    bool evaluate = false;                         // --evaluate: the bot plays each level over several seeds
+    std::optional<int> seeds;                      // --seeds N, with --evaluate
+    std::string botProfile = "sharp";              // --bot-profile: "sharp" or "human"
     bool quiet = false;                            // --quiet: the log goes only to its file
     bool help = false;                             // --help
 };
 
 inline constexpr int kMaxLevel = 999;
 inline constexpr int kMaxSoakMissions = 100000;
+inline constexpr int kMaxSeeds = 10000;
+inline constexpr int kDefaultSeeds = 10;
 
 // nullopt with error set when the line is wrong.
 std::optional<Options> parseOptions(const std::vector<std::string_view>& args, std::string& error);

@@ -223,6 +223,10 @@ class DriverTest(unittest.TestCase):
             (["--autoplay", "--script", "/dev/null"], 2, "cannot be combined"),
             (["--soak", "0"], 2, "--soak needs a number of missions"),
             (["--soak", "2", "--autoplay"], 2, "cannot be combined"),
+            (["--seeds", "3"], 2, "--seeds goes with --evaluate"),
+            (["--evaluate", "--seeds", "0"], 2, "--seeds needs a number of seeds"),
+            (["--evaluate", "--autoplay"], 2, "cannot be combined"),
+            (["--autoplay", "--bot-profile", "robot"], 2, "--bot-profile needs sharp or human"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):
@@ -263,8 +267,8 @@ class DriverTest(unittest.TestCase):
         lines = [json.loads(l) for l in result.stdout.decode().splitlines() if l.startswith("{")]
         self.assertEqual([l["level"] for l in lines], [1, 2, 3, 4], result.stderr.decode()[-2000:])
         for line in lines:
-            self.assertEqual(sorted(line), ["dollars", "headShots", "kills", "level", "outcome", "reward", "seconds",
-                                            "startDollars"])
+            self.assertEqual(sorted(line), ["dollars", "headShots", "health", "kills", "level", "outcome", "reward",
+                                            "seconds", "startDollars"])
             self.assertIn(line["outcome"], ("complete", "failed"))
         # The run's status says whether every mission was completed.
         self.assertEqual(result.returncode, 0 if all(l["outcome"] == "complete" for l in lines) else 1,

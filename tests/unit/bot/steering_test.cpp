@@ -2,7 +2,10 @@
 // real touch-look path (touch list, on-screen input, look component).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+
+#include <glm/geometric.hpp>
 
 #include "apps/sim/bot_steering.h"
 #include "core/moble_input_controller.h"
@@ -186,6 +189,47 @@ TEST(BotAim, DragsThroughTheTouchPathSettleOnTheTarget) {
         e.frame(kFrame);
     }
     EXPECT_NEAR(bot::anglesOf(head->transform().forward()).yaw, -75, 0.05);
+}
+
+// The human profile's senses and hand.
+TEST(BotHuman, TheViewConeHoldsWhatIsAheadWithinItsAngleAndRange) {
+    const Vec3 eye(0, 1.6f, 0), ahead = dir(0, 0);
+    struct Case {
+        Vec3 point;
+        bool inside;
+    };
+    const Case cases[] = {
+        {{0, 1.6f, 10}, true},   // straight ahead
+        {{8, 1.6f, 10}, true},   // 38.7 degrees off
+        {{13, 1.6f, 10}, false}, // 52.4 degrees off: outside 50
+        {{0, 1.6f, -10}, false}, // behind
+        {{0, 1.6f, 61}, false},  // beyond the range
+        {eye, true},             // at the eye
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bot::inViewCone(eye, ahead, c.point, 50, 60), c.inside) << c.point.x << " " << c.point.z;
+    EXPECT_FALSE(bot::inViewCone(eye, Vec3(0), Vec3(0, 1.6f, 5), 50, 60)); // no view direction: sees nothing
+}
+
+TEST(BotHuman, AimErrorIsWithinItsBoundsAndOffsetsTheAimByThatMuch) {
+    float smallest = 1e9f, largest = 0;
+    for (int i = 0; i <= 20; ++i)
+        for (int j = 0; j <= 20; ++j) {
+            const Angles e = bot::aimError(1, 3, i / 20.0f, j / 20.0f);
+            const float size = std::hypot(e.yaw, e.pitch);
+            smallest = std::min(smallest, size);
+            largest = std::max(largest, size);
+        }
+    EXPECT_NEAR(smallest, 1, 1e-4);
+    EXPECT_NEAR(largest, 3, 1e-4);
+
+    const Vec3 eye(0, 1.6f, 0), target(0, 1.6f, 20);
+    const Vec3 off = bot::offsetAim(eye, target, Angles{2, -1});
+    EXPECT_NEAR(glm::length(off - eye), 20, 1e-3); // same distance
+    const Angles a = bot::anglesOf(off - eye);
+    EXPECT_NEAR(a.yaw, 2, 1e-3);
+    EXPECT_NEAR(a.pitch, -1, 1e-3);
+    EXPECT_EQ(bot::offsetAim(eye, eye, Angles{2, 2}), eye);
 }
 
 } // namespace
