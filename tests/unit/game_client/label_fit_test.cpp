@@ -98,19 +98,23 @@ TEST_F(LabelFit, EveryLabelOfEverySceneStaysInsideItsRectangle) {
             engine.frame(1.0 / 60); // the scene's own start-up places what it places
             const std::string at = std::string(screen.name) + " " + name + ": ";
             const ui::Text* briefing = nullptr;
+            const ui::Text* hint = nullptr;
             for (engine::SceneObject* root : scene->roots())
                 eachObject(*root, [&](engine::SceneObject& o) {
                     for (const auto& c : o.components())
                         if (const auto* t = dynamic_cast<const ui::Text*>(c.get())) check(at + o.path(), *t, t->text);
-                    if (const auto* hud = o.getComponent<UIController>(); hud && hud->missionDetailText)
-                        briefing = hud->missionDetailText.get();
+                    if (const auto* hud = o.getComponent<UIController>()) {
+                        if (hud->missionDetailText) briefing = hud->missionDetailText.get();
+                        if (hud->hintDetailText) hint = hud->hintDetailText.get();
+                    }
                 });
-            if (briefing)
-                for (engine::SceneObject* root : scene->roots())
-                    eachObject(*root, [&](engine::SceneObject& o) {
-                        if (const auto* level = o.getComponent<LevelController>())
-                            check(at + o.path() + " briefing", *briefing, level->missionDetails);
-                    });
+            for (engine::SceneObject* root : scene->roots())
+                eachObject(*root, [&](engine::SceneObject& o) {
+                    const auto* level = o.getComponent<LevelController>();
+                    if (!level) return;
+                    if (briefing) check(at + o.path() + " briefing", *briefing, level->missionDetails);
+                    if (hint) check(at + o.path() + " hint", *hint, level->hintText);
+                });
         }
     }
     EXPECT_GE(scenes.size(), 2u);
