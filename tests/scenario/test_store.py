@@ -62,7 +62,7 @@ class Store(unittest.TestCase):
 
     def test_the_gun_and_throwables_bought_are_what_the_mission_hands_out(self):
         self.set_pref("StartCashAwarded", 1)
-        self.set_pref("Dollars", 1510)
+        self.set_pref("Dollars", 1210)
         self.open_gun_selection()
         self.tap(CAROUSEL + "/Column/NextBtn")
         self.sim.ok("advance", seconds=0.5)
@@ -105,20 +105,34 @@ class Store(unittest.TestCase):
 
     def test_the_store_from_the_gun_selection_sells_and_returns_there(self):
         self.set_pref("StartCashAwarded", 1)
-        self.set_pref("Dollars", 700)
+        self.set_pref("Dollars", 500)
         self.open_gun_selection()
         self.tap(CAROUSEL + "/DoneBtn")
         self.tap(POPUP + "/StoreBtn")
         self.assertTrue(self.shown(STORE))
         self.assertFalse(self.shown("Canvas/GunSelection"))
         self.tap(STORE + "/Items/MedicalKit/BuyBtn")
-        self.tap(STORE + "/Items/Shield/BuyBtn")  # 450 left: a shield at 400 is bought
-        self.tap(STORE + "/Items/Shield/BuyBtn")  # 50 left: refused
-        self.assertEqual((self.pref("medical"), self.pref("ShieldPurchased"), self.pref("Dollars")), (1, 1, 50))
-        self.assertEqual(self.sim.ok("text", target={"path": STORE + "/Balance/Value"})["text"], "50")
+        self.tap(STORE + "/Items/Shield/BuyBtn")  # 350 left: a shield at 250 is bought
+        self.tap(STORE + "/Items/Shield/BuyBtn")  # 100 left: refused
+        self.assertEqual((self.pref("medical"), self.pref("ShieldPurchased"), self.pref("Dollars")), (1, 1, 100))
+        self.assertEqual(self.sim.ok("text", target={"path": STORE + "/Balance/Value"})["text"], "100")
         self.tap(STORE + "/BackBtn")
         self.assertFalse(self.shown(STORE))
         self.assertTrue(self.shown(POPUP))
+
+    def test_every_price_shown_is_the_price_charged(self):
+        self.sim.ok("boot")
+        self.sim.ok("wait_for", timeout=10, target={"path": "Canvas/MainMenu", "inactive": True}, active=True)
+        entries = self.sim.ok("find", target={"component": "WeaponSelectionBtnController", "inactive": True})["objects"]
+        self.assertGreaterEqual(len(entries), 7)  # four guns, shield, grenade, medical kit
+        for entry in entries:
+            with self.subTest(entry=entry["path"]):
+                target = {"path": entry["path"], "inactive": True}
+                price = self.sim.get(target, "WeaponSelectionBtnController", "gunPrice")
+                buy = self.sim.get(target, "WeaponSelectionBtnController", "buyObj")
+                self.assertIsInstance(buy, str)
+                label = {"path": buy.split("#")[0] + "/Price", "inactive": True}
+                self.assertEqual(self.sim.ok("text", target=label)["text"], str(price))
 
 
 def main():

@@ -112,7 +112,7 @@ TEST_F(TemplatesTest, EveryEntrySitsAtItsIndexAndItsButtonsPassIt) {
 }
 
 TEST_F(TemplatesTest, APlayerChoosesAGunAndStarts) {
-    store->setInt(keys::Dollars, 1000);
+    store->setInt(keys::Dollars, 700);
     Globals::currentLevelNumber = 3;
     openGunSelection();
     const std::string carousel = "Canvas/GunSelection/Carousel";
