@@ -88,6 +88,13 @@ LEVELS = {
     11: {"tasks": {"isShootEnemies": False, "totalEnemiesCount": 0, "totaltask": 0, "totalScenerio": 0, "isBombPlant": False,
                    "isRescueHostagesFromFire": False, "isGiveInitialGun": False, "initialtGunId": 1},
          "start_slot": 1, "kills": [], "bombs": True, "patrols": False, "walker": None},
+    # The sniper's rooftop: the conditions hand over the rifle the gun task counts.
+    12: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 9, "totaltask": 3, "totalScenerio": 1,
+                   "isHeadShotKill": True, "headShotCount": 4, "isSpecialGunKill": True, "specialGunCount": 7,
+                   "SpecialGunId": 5, "specialGunName": "Sniper", "isKillWithGrenade": False,
+                   "isBombPlant": False, "isRescueHostagesFromFire": False,
+                   "isGiveInitialGun": True, "initialGunName": "Sniper", "initialtGunId": 5},
+         "start_slot": 5, "kills": ["Head"] * 4 + ["Body"] * 5},
 }
 TALLY_LEVELS = [n for n in sorted(LEVELS) if not LEVELS[n].get("hostages") and not LEVELS[n].get("bombs")]
 
