@@ -16,6 +16,7 @@
 #include "enemies/ship_enemy.h"
 #include "enemies/terrorist_controller.h"
 #include "missions/hostage_level_controller.h"
+#include "services/dialog_box.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/transform.h"
 #include "platform/kit/look_controller.h"
@@ -151,6 +152,7 @@ void Bot::findButtons() {
         if (any("showHintOnClick")) buttons_.hint = o;
         if (any("hintGotItOnClick")) buttons_.hintGotIt = o;
         if (calls(b->onPress, "StartBombPlant")) buttons_.plant = o;
+        if (any("Zoom") || any("zoomBtnOnClick")) buttons_.zoom = o;
         for (const ui::Binding& bind : b->onClick)
             if (bind.call == "selectBomb" && !bind.args.empty() && bind.args[0].isInteger() &&
                 bind.args[0].asInt() == 1)
@@ -361,6 +363,7 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
         return;
     }
     if (dismissHint(*ui)) return;
+    if (declineHealthOffer()) return;
     if (holdBombInHands(*ui)) return;
     if (!shown(ui->hudParent) || engine_.time().timeScale <= 0) {
         // Nothing to play: a screen is up or the game is paused.
@@ -369,6 +372,27 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
         return;
     }
     play();
+}
+
+bool Bot::declineHealthOffer() {
+    const uint64_t frame = engine_.time().frameCount;
+    if (!offer_ && frame % 10 == 0) { // looked for now and then: it is made when offered
+        thread_local std::vector<DialogBox*> boxes;
+        boxes.clear();
+        engine_.findObjectsOfType(boxes);
+        for (DialogBox* box : boxes)
+            if (box->object().name() == "LowHealthPopUp") offer_ = box;
+    }
+    auto* box = static_cast<DialogBox*>(offer_.get());
+    if (!box || !box->object().activeInHierarchy()) return false;
+    // It stops play; the bot plays on with what it has left, so a run measures the bot, not the video.
+    if (fingerDown_) liftFinger();
+    if (holding(buttons_.fire)) letGo(buttons_.fire);
+    setStick(Vec2(0, 0));
+    if (box->negativeButton && box->negativeButton->isActiveAndEnabled() && frame >= nextPressFrame_ &&
+        fullSize(box->negativeButton->object()) && press(&box->negativeButton->object(), false))
+        nextPressFrame_ = frame + kMenuTapFrames;
+    return true;
 }
 
 // ---- the menus ----
@@ -579,6 +603,7 @@ void Bot::play() {
         return;
     }
 
+    if (human()) zoomTo(visible && !melee && distance > kHuman.zoomBeyond, *holder);
     if (visible && distance <= range) {
         if (distance > closeEnough)
             setStick(stickToward(position, enemy.transform().position(), yaw, melee ? 1.0f : 0.6f));
@@ -737,7 +762,13 @@ float Bot::maxTurn() const {
 
 void Bot::aimAndFire(Vec3 eye, Vec3 forward, Vec3 aimPoint, float halfSize, const LookModel& model,
                      const kit::Weapon* ready) {
-    if (human()) aimPoint = handAim(eye, aimPoint);
+    if (human()) {
+        const kit::WeaponHolder* holder = GameController::instance ? GameController::instance->playerWeapons.get() : nullptr;
+        const float zoom = holder && holder->zoomed() && ready && ready->canZoom() && holder->normalFov > 0
+                               ? ready->zoomFov / holder->normalFov
+                               : 1.0f;
+        aimPoint = handAim(eye, aimPoint, zoom);
+    }
     const float distance = glm::length(aimPoint - eye);
     pendingNext_ = drag(aimDrag(forward, aimPoint - eye, model, maxTurn(), pendingTurn_), model);
     // Where the view is when the gun fires this frame: last frame's drag is applied by then.

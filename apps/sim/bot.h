@@ -52,7 +52,8 @@ class Button;
 }
 namespace kit {
 class Weapon;
-}
+class WeaponHolder;
+} // namespace kit
 
 namespace bot {
 
@@ -66,6 +67,7 @@ struct HumanTraits {
     float turnDegreesPerSecond = 270.0f; // the fastest the view turns
     float viewHalfAngle = 50.0f;         // degrees either side of the view's centre
     float viewRange = 60.0f;             // metres
+    float zoomBeyond = 15.0f;            // a gun that zooms is zoomed for enemies farther than this
     float hearingRange = 25.0f;          // an alerted enemy this near is heard, seen or not
     double forgetSeconds = 2.0;          // out of sight and unheard this long: a fresh reaction when met again
 };
@@ -100,7 +102,7 @@ private:
         uint64_t releaseFrame = 0; // 0 = held until let go
     };
     struct Buttons {
-        engine::Ref<engine::SceneObject> fire, reload, nextWeapon, grenade, start, hint, hintGotIt, plant;
+        engine::Ref<engine::SceneObject> fire, reload, nextWeapon, grenade, start, hint, hintGotIt, plant, zoom;
     };
 
     void findButtons();
@@ -126,6 +128,7 @@ private:
     void walkRoute(engine::Vec3 position, float yaw, engine::Vec3 forward, const LookModel& model,
                    engine::Vec3 goal);
     bool dismissHint(const UIController& ui); // the hint panel hides the HUD until it is read
+    bool declineHealthOffer();               // the low-health offer stops play until it is answered
     // On a hostage level whose fire has started: the pipe in sight is shot, else walked to once no
     // soldier is left. False when there is no pipe to shoot.
     bool shootPipe(engine::Vec3 eye, engine::Vec3 forward, engine::Vec3 position, float yaw,
@@ -155,8 +158,11 @@ private:
     void sense(engine::Vec3 eye, engine::Vec3 forward); // sight and hearing, a few times a second
     Known* knownOf(const engine::Component& enemy);
     bool readyFor(const engine::Component& enemy) const; // noticed, located and reacted to
-    // The aim point as the human's hand puts it.
-    engine::Vec3 handAim(engine::Vec3 eye, engine::Vec3 aimPoint);
+    // The aim point as the human's hand puts it; the error is on the screen, so a zoomed view (`zoom`,
+    // its field of view over the normal one) narrows it.
+    engine::Vec3 handAim(engine::Vec3 eye, engine::Vec3 aimPoint, float zoom);
+    // Taps the zoom button until the view is zoomed as wanted.
+    void zoomTo(bool wanted, const kit::WeaponHolder& holder);
     // With nobody known: walks to the nearest part of the level not yet looked at.
     void explore(engine::Vec3 eye, engine::Vec3 forward, engine::Vec3 position, float yaw, const LookModel& model);
     void forgetLevel();
@@ -171,6 +177,7 @@ private:
     int targetLevel_ = 0;
     bool boughtThisVisit_ = false; // one store purchase per trip from the title screen to a mission
     engine::Ref<engine::Component> menu_; // the main menu's controller while its scene is up
+    engine::Ref<engine::Component> offer_; // the low-health offer's dialog box
     std::vector<ui::Button*> scratch_; // the button search's list, kept for its storage
     uint64_t nextPressFrame_ = 0;               // switch/reload/grenade taps are spaced out
 

@@ -17,6 +17,8 @@
 #include "enemies/terrorist_controller.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/transform.h"
+#include "platform/kit/input_state.h"
+#include "platform/kit/weapon.h"
 #include "platform/kit/weapon_holder.h"
 #include "platform/navigation/nav_mesh.h"
 #include "platform/navigation/nav_system.h"
@@ -156,14 +158,22 @@ void Bot::sense(Vec3 eye, Vec3 forward) {
     }
 }
 
-Vec3 Bot::handAim(Vec3 eye, Vec3 aimPoint) {
+Vec3 Bot::handAim(Vec3 eye, Vec3 aimPoint, float zoom) {
     const double now = engine_.time().time;
     if (now >= nextAimErrorAt_) {
         const float size = rng_.value(), direction = rng_.value();
         aimError_ = aimError(kHuman.aimErrorMin, kHuman.aimErrorMax, size, direction);
         nextAimErrorAt_ = now + kHuman.aimErrorSeconds;
     }
-    return offsetAim(eye, aimPoint, aimError_);
+    return offsetAim(eye, aimPoint, Angles{aimError_.yaw * zoom, aimError_.pitch * zoom});
+}
+
+void Bot::zoomTo(bool wanted, const kit::WeaponHolder& holder) {
+    const kit::Weapon* w = holder.currentWeapon();
+    if (!buttons_.zoom || !holder.input || !w || !w->canZoom()) return;
+    const uint64_t frame = engine_.time().frameCount;
+    if (holder.input->zoomHold != wanted && frame >= nextPressFrame_ && press(buttons_.zoom, false))
+        nextPressFrame_ = frame + 20;
 }
 
 void Bot::explore(Vec3 eye, Vec3 forward, Vec3 position, float yaw, const LookModel& model) {

@@ -91,6 +91,30 @@ class Campaign(unittest.TestCase):
         keys = ("outcome", "seconds", "health", "kills", "reward")
         self.assertEqual({k: evaluated[0][k] for k in keys}, {k: alone[0][k] for k in keys})
 
+    def test_the_bot_declines_the_low_health_offer_and_plays_on(self):
+        for profile in ("sharp", "human"):
+            with self.subTest(profile=profile), tempfile.TemporaryDirectory() as data:
+                sim = SimProcess([SIM, "--fresh", "--quiet", "--data-dir", data, "--content", str(CONTENT),
+                                  "--bot-profile", profile], 60)
+                try:
+                    sim.ok("boot")
+                    sim.ok("wait_for", target={"component": "MainMenuController"}, active=True, timeout=30)
+                    sim.ok("globals", set={"currentLevelNumber": 1})
+                    sim.ok("load_scene", name="Gameplay")
+                    sim.ok("autoplay", on=True)
+                    sim.ok("wait_for", target={"path": "Canvas/HUD"}, active=True, timeout=10)
+                    sim.ok("call", target={"component": "PlayerBody"}, component="PlayerBody", method="ApplyDamage",
+                           args=[75])
+                    offer = {"path": "Canvas/LowHealthPopUp"}
+                    sim.ok("wait_for", target=offer, active=True, timeout=2)
+                    sim.ok("wait_for", target=offer, active=False, timeout=5)  # answered, as a player taps
+                    self.assertEqual(sim.ok("status")["timeScale"], 1)
+                    self.assertEqual(sim.get({"component": "GameController"}, "GameController", "playerHP"), 25)
+                    sim.ok("wait_for", target={"path": "Canvas/MissionComplete", "inactive": True}, active=True,
+                           timeout=LEVEL_SECONDS)
+                finally:
+                    sim.close()
+
 
 def main():
     global SIM
