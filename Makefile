@@ -74,7 +74,8 @@ bench: build
 SEEDS ?= 10
 campaign-report: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target strikepoint-sim
-	tools/campaign-report --sim $(BUILD_DIR)/apps/sim/strikepoint-sim --seeds $(SEEDS) --out build/campaign-report.md
+	tools/campaign-report --sim $(BUILD_DIR)/apps/sim/strikepoint-sim --seeds $(SEEDS) --jobs $(JOBS) \
+	    --out build/campaign-report.md
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs -r clang-format -i

@@ -236,17 +236,32 @@ int main(int argc, char** argv) {
                 if (options.levels) std::tie(first, last) = *options.levels;
                 if (last == 0) {
                     std::string why;
-                    const std::optional<int> length =
-                        levels::campaignLength(options.content.value_or(driver::findContent()), "Gameplay", why);
+                    const std::optional<int> length = levels::campaignLength(content, "Gameplay", why);
                     last = length.value_or(0);
                     if (!length) log.fatal("strikepoint-sim: --evaluate: " + why);
                 }
+                bot::EvaluateRequest request;
+                request.program = "/proc/self/exe";
+                request.args = {"--quiet", "--data-dir", dataDir.string(), "--content", content.string()};
+                if (options.dt != 1.0 / 60) { // the frame asked for, to the last digit
+                    char dt[64];
+                    std::snprintf(dt, sizeof dt, "%.17g", options.dt);
+                    request.args.emplace_back("--dt");
+                    request.args.emplace_back(dt);
+                }
+                if (options.settings) {
+                    request.args.emplace_back("--settings");
+                    request.args.push_back(options.settings->string());
+                }
+                request.first = first;
+                request.last = last;
+                request.seeds = options.seeds.value_or(sim::kDefaultSeeds);
+                request.firstSeed = options.seed.value_or(kFirstEvaluationSeed);
+                request.profile = options.botProfile;
                 const bool ran = last >= first &&
                                  bot::evaluate(
-                                     driver, host, host.bot(), first, last, options.seeds.value_or(sim::kDefaultSeeds),
-                                     options.seed.value_or(kFirstEvaluationSeed), options.botProfile,
-                                     [&](const std::string& line) { answers.write(line); },
-                                     [&](const std::string& why) { log.error(why); }); // lost runs are figures, not faults
+                                     request, [&](const std::string& line) { answers.write(line); },
+                                     [&](const std::string& why) { log.fatal(why); });
                 status = ran ? 0 : 1;
                 started = false;
             } else if (options.autoplay) {

@@ -83,13 +83,19 @@ class Campaign(unittest.TestCase):
                 self.assertAlmostEqual(summary["meanHealth"], sum(r["health"] for r in runs) / 2, places=2)
                 self.assertAlmostEqual(summary["meanSeconds"], sum(r["seconds"] for r in runs) / 2, places=2)
 
-    def test_an_evaluations_first_run_is_the_autoplay_run_of_that_seed(self):
-        _, evaluated = run_sim("--evaluate", "--levels", "2-2", "--seeds", "1", "--seed", "3",
+    def test_each_run_of_an_evaluation_is_the_autoplay_run_of_its_seed(self):
+        # Each run is a process of its own: what ran before it in the evaluation changes nothing.
+        _, evaluated = run_sim("--evaluate", "--levels", "1-2", "--seeds", "2", "--seed", "3",
                                "--bot-profile", "human")
-        _, alone = run_sim("--autoplay", "--level", "2", "--seed", "3", "--bot-profile", "human")
-        self.assertEqual(len(alone), 1)
+        runs = [l for l in evaluated if "seed" in l]
+        self.assertEqual([(r["level"], r["seed"]) for r in runs], [(1, 3), (1, 4), (2, 3), (2, 4)])
         keys = ("outcome", "seconds", "health", "kills", "reward")
-        self.assertEqual({k: evaluated[0][k] for k in keys}, {k: alone[0][k] for k in keys})
+        for r in runs[1:]:
+            with self.subTest(level=r["level"], seed=r["seed"]):
+                _, alone = run_sim("--autoplay", "--level", str(r["level"]), "--seed", str(r["seed"]),
+                                   "--bot-profile", "human")
+                self.assertEqual(len(alone), 1)
+                self.assertEqual({k: r[k] for k in keys}, {k: alone[0][k] for k in keys})
 
     def test_the_bot_declines_the_low_health_offer_and_plays_on(self):
         for profile in ("sharp", "human"):
