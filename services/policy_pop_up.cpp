@@ -70,6 +70,7 @@ bool isPlausibleEmail(std::string_view address) {
 
 void PolicyEmailEntry::onEnable() {
     ui::TextFocus::of(engine()).take(*this);
+    refresh();
 }
 
 void PolicyEmailEntry::onDisable() {
@@ -83,7 +84,17 @@ void PolicyEmailEntry::close() {
 }
 
 void PolicyEmailEntry::refresh() {
-    if (field) field->text = typed;
+    if (hint) hint->object().setActive(typed.empty());
+    if (!field) return;
+    if (typed.size() <= kShownBytes) {
+        field->text = typed;
+        return;
+    }
+    // The end the player is typing at stays in the box; start on a whole character.
+    std::size_t from = typed.size() - (kShownBytes - 3);
+    while (from < typed.size() && (static_cast<unsigned char>(typed[from]) & 0xC0) == 0x80)
+        ++from;
+    field->text = "..." + typed.substr(from);
 }
 
 void PolicyEmailEntry::Type(std::string text) {
@@ -115,7 +126,7 @@ void PolicyEmailEntry::Erase() {
 
 bool PolicyEmailEntry::Submit() {
     if (!isPlausibleEmail(typed)) {
-        if (problem) problem->text = "Please enter an e-mail address";
+        if (problem) problem->text = "Please enter a valid e-mail address";
         return false;
     }
     storeOf(engine()).setString(keys::PlayerGPS, typed);
@@ -156,6 +167,7 @@ void registerPolicyTypes() {
         .field("emailPrefab", &PolicyPopUp::emailPrefab);
     engine::registerType<PolicyEmailEntry>("PolicyEmailEntry")
         .field("field", &PolicyEmailEntry::field)
+        .field("hint", &PolicyEmailEntry::hint)
         .field("problem", &PolicyEmailEntry::problem)
         .op("Type", &PolicyEmailEntry::Type)
         .op("Erase", &PolicyEmailEntry::Erase)

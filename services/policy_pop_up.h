@@ -32,7 +32,10 @@ class PolicyEmailEntry : public engine::Component, public ui::TextTarget {
 public:
     static constexpr std::size_t kMaxLength = 254; // the longest address mail systems carry
 
+    static constexpr std::size_t kShownBytes = 40;  // a longer address shows its end, after "..."
+
     engine::Ref<ui::Text> field;   // shows what was typed
+    engine::Ref<ui::Text> hint;    // shown while nothing is typed
     engine::Ref<ui::Text> problem; // why Submit refused, empty otherwise
     std::string typed;
 

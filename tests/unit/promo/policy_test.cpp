@@ -91,6 +91,13 @@ TEST_F(PolicyTest, YesRecordsTheAgreementAndAsksForTheAddressNoOnlyCloses) {
     EXPECT_EQ(store->getFloat(keys::PolicyAgreed), 1.0f);
     ASSERT_EQ(under<PolicyEmailEntry>().size(), 1u);
     PolicyEmailEntry& entry = *under<PolicyEmailEntry>()[0];
+    EXPECT_TRUE(entry.hint->object().activeInHierarchy()) << "an empty field shows an example";
+    entry.Type(std::string(70, 'a') + "@b.co");
+    EXPECT_FALSE(entry.hint->object().activeInHierarchy());
+    EXPECT_EQ(entry.field->text, "..." + std::string(32, 'a') + "@b.co") << "a long address shows its end";
+    while (!entry.typed.empty())
+        entry.Erase();
+    EXPECT_TRUE(entry.hint->object().activeInHierarchy());
     entry.Type("player@");
     EXPECT_FALSE(entry.Submit());
     EXPECT_FALSE(store->hasKey(keys::PlayerGPS));
