@@ -146,7 +146,11 @@ void PolicyUI::PrivacyPolicyBtn() {
     const engine::json::Value* pages = service->app().settings().find("privacyPolicy.pages");
     if (!pages || !pages->isArray() || pages->size() < static_cast<std::size_t>(value)) return;
     const engine::json::Value& page = pages->items()[value - 1];
-    if (page.isString() && !page.asString().empty()) service->app().openURL(page.asString());
+    if (page.isString() && !page.asString().empty())
+        service->app().openURL(page.asString());
+    else
+        engine().log().info("PolicyUI: privacyPolicy.pages[" + std::to_string(value - 1) +
+                            "] is not set; no page opened");
 }
 
 void registerPolicyTypes() {

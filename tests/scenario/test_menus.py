@@ -246,6 +246,21 @@ class Menus(unittest.TestCase):
             show_title_again()
             self.assertFalse(asked())
 
+    def test_the_settings_open_the_privacy_policy_page_of_the_games_account(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".json") as settings:
+            pages = ["https://privacy.example/%d" % n for n in range(1, 10)]
+            json.dump({"privacyPolicy": {"pages": pages}}, settings)
+            settings.flush()
+            self.sim.close()
+            self.sim = SimProcess([SIM, "--fresh", "--quiet", "--content", str(CONTENT), "--settings", settings.name],
+                                  ANSWER_TIMEOUT)
+            self.addCleanup(self.sim.close)
+            self.boot(0)
+            self.tap({"path": "Canvas/Privacy Policy/Box/No"})
+            self.tap({"path": "Canvas/MainMenu/SettingsBtn"})
+            self.tap({"path": "Canvas/Settings/Box/PrivacyPolicyBtn"})
+            self.assertEqual([u["url"] for u in self.sim.ok("urls", since=0)["urls"]], [pages[0]])
+
     def test_the_bot_says_no_to_the_privacy_question_and_plays_on(self):
         self.boot(0)
         question = {"path": "Canvas/Privacy Policy"}
