@@ -202,7 +202,15 @@ class Ads(unittest.TestCase):
         self.assertTrue(self.sim.ok("ads")["interstitialShows"], "the pause placement showed its advert")
         self.assertIn("AdsManager_Test", [e["name"] for e in self.sim.ok("events", since=0)["events"]])
         self.sim.ok("advance", seconds=5)  # the interstitial closes
-        self.sim.ok("tap", target={"path": "Canvas/Panel/BackBtn"})
+        # The feed's own promotion: the banner fills itself from the bundled catalogue and goes again.
+        self.sim.ok("tap", target={"path": buttons + "ShowMoreGamesBanner"})
+        self.sim.ok("advance", seconds=2)
+        banner = {"path": "Canvas/MoreGamesBanner/Title"}
+        self.assertNotEqual(self.sim.ok("text", target=banner)["text"], "")
+        self.sim.ok("tap", target={"path": buttons + "HideMoreGamesBanner"})
+        self.sim.ok("step", frames=2)
+        self.assertEqual(self.sim.ok("find", target=banner)["objects"], [])
+        self.sim.ok("tap", target={"path": "Canvas/Panel/Buttons/BackBtn"})
         self.wait_for(10, target={"path": "Canvas/MainMenu", "inactive": True}, active=True)
 
     def test_a_watched_double_reward_video_pays_the_tally_again(self):
