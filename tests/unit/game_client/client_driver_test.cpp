@@ -131,5 +131,24 @@ TEST_F(ClientDriverTest, TheAddressIsTypedThroughTheWindowsTextInputWhileTheFiel
     EXPECT_EQ(backend.textInputChanges, 2);
 }
 
+TEST_F(ClientDriverTest, TheGamepadsBackButtonClosesTheAddressEntryWithoutStoringIt) {
+    PolicyPopUp::PopUpEnablingCounter = 0;
+    ok(R"({"cmd": "load_scene", "name": "MainMenu"})");
+    ok(R"({"cmd": "wait_for", "target": {"path": "Canvas/Privacy Policy"}, "active": true, "timeout": 5})");
+    ok(R"({"cmd": "step", "frames": 30})");
+    ok(R"({"cmd": "tap", "target": {"path": "Canvas/Privacy Policy/Box/Yes"}})");
+    ok(R"({"cmd": "step", "frames": 30})");
+    ASSERT_TRUE(active("Canvas/PolicyEmail"));
+    for (EventType t : {EventType::PadButtonDown, EventType::PadButtonUp}) {
+        Event b;
+        b.type = t;
+        b.padButton = PadButton::B;
+        backend.queued.push_back(b);
+    }
+    ok(R"({"cmd": "step", "frames": 3})");
+    EXPECT_FALSE(active("Canvas/PolicyEmail"));
+    EXPECT_FALSE(ok(R"({"cmd": "prefs", "op": "has", "key": "PlayerGPS"})").find("has")->asBool());
+}
+
 } // namespace
 } // namespace game
