@@ -7,12 +7,14 @@ Standard library only.
     python3 tests/scenario/test_menus.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
 """
 import argparse
+import http.server
 import json
 import os
 import pathlib
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 from simproc import SimProcess
@@ -260,6 +262,56 @@ class Menus(unittest.TestCase):
             self.tap({"path": "Canvas/MainMenu/SettingsBtn"})
             self.tap({"path": "Canvas/Settings/Box/PrivacyPolicyBtn"})
             self.assertEqual([u["url"] for u in self.sim.ok("urls", since=0)["urls"]], [pages[0]])
+
+    def test_an_address_given_in_the_menu_is_sent_once_by_the_next_launch(self):
+        seen = []
+
+        class Endpoint(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                seen.append(self.path)
+                self.send_response(200)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Endpoint)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        data = tempfile.TemporaryDirectory()
+        self.addCleanup(data.cleanup)
+        settings = os.path.join(data.name, "settings.json")
+        with open(settings, "w") as f:
+            json.dump({"subscription": {"url": "http://127.0.0.1:%d" % server.server_address[1]}}, f)
+
+        def launch(answer):
+            self.sim.close()
+            self.sim = SimProcess([SIM, "--quiet", "--data-dir", data.name, "--content", str(CONTENT),
+                                   "--settings", settings], ANSWER_TIMEOUT)
+            self.boot(0)
+            before = len(seen)
+            for _ in range(300):  # the endpoint answers in real time while the simulator runs faster
+                if len(seen) > before:
+                    break
+                self.sim.ok("advance", seconds=0.1)
+            answer()
+            self.sim.ok("advance", seconds=2)
+            self.sim.close()  # flushes the store for the next launch
+
+        def agree():
+            self.tap({"path": "Canvas/Privacy Policy/Box/Yes"})
+            self.sim.ok("type", text="player@example.org")
+            self.sim.ok("key", key="return", state="down")
+            self.sim.ok("step", frames=2)
+
+        def not_asked():
+            self.assertFalse(self.sim.ok("find", target={"path": "Canvas/Privacy Policy"})["objects"])
+
+        launch(agree)
+        launch(not_asked)
+        self.assertEqual(seen, ["/xee/subscribe.php", "/xee/subscribe.php?name=Vantor&email=player%40example.org&city="])
 
     def test_the_bot_says_no_to_the_privacy_question_and_plays_on(self):
         self.boot(0)
