@@ -381,6 +381,7 @@ void Bot::menu(MainMenuController& m) {
     const auto paced = [&](bool tapped) {
         if (tapped) nextPressFrame_ = frame + kMenuTapFrames;
     };
+    if (answerPrivacyQuestion(m)) return;
     if (shown(m.exitPopUp)) return paced(tapCalling("OnNoBtnClick", m.exitPopUp.get()));
     if (shown(m.welcomeMsgObj)) {
         if (tapCalling("takeStartCashOnClick", m.welcomeMsgObj.get())) nextPressFrame_ = frame + kCashLandsFrames;
@@ -426,6 +427,26 @@ void Bot::menu(MainMenuController& m) {
     if (!boughtThisVisit_ && tapCalling("showStoreOnClick", guns)) return paced(true);
     for (std::string_view op : kGunSelectionForward)
         if (tapCalling(op, guns)) return paced(true);
+}
+
+// The privacy question comes over the title screen: the bot wants no updates and says No; an address
+// entry left open (a test said Yes) it cancels. True while either is up: nothing behind them is tapped.
+bool Bot::answerPrivacyQuestion(MainMenuController& m) {
+    const auto open = [](SceneObject* o) { return o && o->activeInHierarchy() && !o->destroyPending(); };
+    bool tapped = false;
+    SceneObject* question = m.object().child("Privacy Policy");
+    SceneObject* entry = m.object().child("PolicyEmail");
+    if (open(question)) {
+        auto* dialog = question->getComponent<DialogBox>();
+        tapped = dialog && dialog->negativeButton && fullSize(dialog->negativeButton->object()) &&
+                 press(&dialog->negativeButton->object(), false);
+    } else if (open(entry)) {
+        tapped = tapCalling("Cancel", entry);
+    } else {
+        return false;
+    }
+    if (tapped) nextPressFrame_ = engine_.time().frameCount + kMenuTapFrames;
+    return true;
 }
 
 void Bot::leaveOutcome(UIController& ui) {

@@ -93,6 +93,7 @@ private:
 
     void play();
     void menu(MainMenuController& menu);
+    bool answerPrivacyQuestion(MainMenuController& menu);
     void leaveOutcome(UIController& ui);
     // Taps the first shown, interactable button (under `within` when given) whose click calls op.
     bool tapCalling(std::string_view op, const engine::SceneObject* within = nullptr);
