@@ -98,6 +98,12 @@ NAMED_LEVELS = {
                           "isBombPlant": False, "isRescueHostagesFromFire": True, "saveHostagesCount": 4,
                           "isGiveInitialGun": False, "initialtGunId": 1},
                 "start_slot": 1, "kills": ["Body"] * 4, "hostages": True},
+    # The finale: six soldiers among tactical terrorists, half of the kills by head shot, with the M4.
+    "Level15": {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 6, "totaltask": 2, "totalScenerio": 1,
+                          "isHeadShotKill": True, "headShotCount": 3, "isSpecialGunKill": False,
+                          "isKillWithGrenade": False, "isBombPlant": False, "isRescueHostagesFromFire": False,
+                          "isGiveInitialGun": True, "initialGunName": "M4", "initialtGunId": 4},
+                "start_slot": 4, "kills": ["Head", "Body", "Head", "Body", "Head", "Body"]},
 }
 TALLY_LEVELS = []  # filled by main(): the levels that end in the tally
 
