@@ -30,6 +30,7 @@
 #include "platform/touch/touch_input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
+#include "services/dialog_box.h"
 #include "core/game_prefs.h"
 #include "core/pref_keys.h"
 #include "ui/level_btn_controller.h"
@@ -361,6 +362,12 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
         // Nothing to play: a screen is up or the game is paused.
         if (fingerDown_) liftFinger();
         if (holding(buttons_.fire)) letGo(buttons_.fire);
+        // The low-health offer stops play until it is answered: the bot declines the video and plays on.
+        if (engine_.time().timeScale <= 0 && frame >= nextPressFrame_ && presses_.empty())
+            if (auto* offer = engine_.findObjectOfType<DialogBox>();
+                offer && offer->negativeButton && shown(&offer->negativeButton->object()) &&
+                press(&offer->negativeButton->object(), false))
+                nextPressFrame_ = frame + kMenuTapFrames;
         return;
     }
     play();
@@ -513,9 +520,10 @@ void Bot::play() {
     const float closeEnough = melee ? weapon->range * 0.6f : kCloseEnough;
 
     // A grenade when the mission wants grenade kills: raised with its button, aimed high, thrown with fire.
+    // Only a patrol soldier's death counts, so a gunman or a terrorist is shot instead.
     kit::Throwable* grenade = holder->throwable();
-    const bool wantGrenade =
-        level && level->isKillWithGrenade && !level->isGrenadeTaskCompleted && gc.grenadeCount > 0 && grenade;
+    const bool wantGrenade = level && level->isKillWithGrenade && !level->isGrenadeTaskCompleted &&
+                             gc.grenadeCount > 0 && grenade && dynamic_cast<const ShipEnemy*>(&enemy);
     if (throwing_) {
         setStick(Vec2(0, 0));
         const Angles toTarget = anglesOf(enemy.transform().position() - eye);
