@@ -8,7 +8,8 @@
 // the nearest living enemy (a terrorist first, since all of them shoot once one is hit; else a patrol
 // soldier or a scripted gunman of either kind) — a route to him on the navmesh, the view turned along the route, and once he is in sight and range the view on his head or
 // body (whichever it can see, the body first) and the fire button held. It reloads an empty
-// gun, switches to the gun the mission asks for, and throws grenades when the mission wants grenade kills.
+// gun, switches to the gun the mission asks for, and throws grenades at patrol soldiers when the mission
+// wants grenade kills. It declines the low-health offer's video and plays on.
 // On a hostage level it reads the hint once the fire starts and shoots the water pipe as soon as it sees it.
 // On a bomb level it plants the bomb (after the kills the mission counts) and runs clear of the blast.
 //
@@ -119,6 +120,7 @@ private:
 
     void play();
     void menu(MainMenuController& menu);
+    bool answerPrivacyQuestion(MainMenuController& menu);
     void leaveOutcome(UIController& ui);
     // Taps the first shown, interactable button (under `within` when given) whose click calls op.
     bool tapCalling(std::string_view op, const engine::SceneObject* within = nullptr);
@@ -128,7 +130,6 @@ private:
     void walkRoute(engine::Vec3 position, float yaw, engine::Vec3 forward, const LookModel& model,
                    engine::Vec3 goal);
     bool dismissHint(const UIController& ui); // the hint panel hides the HUD until it is read
-    bool declineHealthOffer();               // the low-health offer stops play until it is answered
     // On a hostage level whose fire has started: the pipe in sight is shot, else walked to once no
     // soldier is left. False when there is no pipe to shoot.
     bool shootPipe(engine::Vec3 eye, engine::Vec3 forward, engine::Vec3 position, float yaw,
@@ -177,7 +178,6 @@ private:
     int targetLevel_ = 0;
     bool boughtThisVisit_ = false; // one store purchase per trip from the title screen to a mission
     engine::Ref<engine::Component> menu_; // the main menu's controller while its scene is up
-    engine::Ref<engine::Component> offer_; // the low-health offer's dialog box
     std::vector<ui::Button*> scratch_; // the button search's list, kept for its storage
     uint64_t nextPressFrame_ = 0;               // switch/reload/grenade taps are spaced out
 

@@ -95,6 +95,13 @@ LEVELS = {
                    "isBombPlant": False, "isRescueHostagesFromFire": False,
                    "isGiveInitialGun": True, "initialGunName": "Sniper", "initialtGunId": 5},
          "start_slot": 5, "kills": ["Head"] * 4 + ["Body"] * 5},
+    # The motor pool: grenade kills, and the M4 the conditions hand over.
+    13: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 12, "totaltask": 3, "totalScenerio": 1,
+                   "isHeadShotKill": False, "isSpecialGunKill": True, "specialGunCount": 8, "SpecialGunId": 4,
+                   "specialGunName": "M4", "isKillWithGrenade": True, "grenadeKillCount": 3,
+                   "isBombPlant": False, "isRescueHostagesFromFire": False,
+                   "isGiveInitialGun": True, "initialGunName": "M4", "initialtGunId": 4},
+         "start_slot": 4, "kills": ["Grenade"] * 3 + ["Body"] * 9},
 }
 # Levels known by name: their number is where the gameplay scene's list puts them (main() adds them to LEVELS).
 NAMED_LEVELS = {
@@ -105,6 +112,12 @@ NAMED_LEVELS = {
                           "isBombPlant": False, "isRescueHostagesFromFire": True, "saveHostagesCount": 4,
                           "isGiveInitialGun": False, "initialtGunId": 1},
                 "start_slot": 1, "kills": ["Body"] * 4, "hostages": True},
+    # The finale: six soldiers among tactical terrorists, half of the kills by head shot, with the M4.
+    "Level15": {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 6, "totaltask": 2, "totalScenerio": 1,
+                          "isHeadShotKill": True, "headShotCount": 3, "isSpecialGunKill": False,
+                          "isKillWithGrenade": False, "isBombPlant": False, "isRescueHostagesFromFire": False,
+                          "isGiveInitialGun": True, "initialGunName": "M4", "initialtGunId": 4},
+                "start_slot": 4, "kills": ["Head", "Body", "Head", "Body", "Head", "Body"]},
 }
 TALLY_LEVELS = []  # filled by main(): the levels that end in the tally
 
@@ -407,13 +420,15 @@ class ContentTest(unittest.TestCase):
 
     def kill(self, sim, n, zones):
         """Kills the level's soldiers one by one through the damage relay of the named hit zone, the way the
-        kit's weapon hit routine does, once the player holds the starting weapon."""
+        kit's weapon hit routine does, once the player holds the starting weapon ("Grenade": the body zone,
+        as the blast of a grenade reaches it)."""
         sim.ok("advance", seconds=0.5)
         for (name, _, _, _), zone in zip(authored_soldiers(n), zones):
-            zone_path = "%s/%s/%s" % (self.level_path(n), name, zone)
+            blast = zone == "Grenade"
+            zone_path = "%s/%s/%s" % (self.level_path(n), name, "Body" if blast else zone)
             head = zone == "Head"
             sim.ok("call", target={"path": zone_path}, component="ZoneDamageManager", method="ApplyDamage",
-                   args=[100 if head else 500, [0, 0, 1], [0, 0, 0], None, True, False, head])
+                   args=[100 if head else 500, [0, 0, 1], [0, 0, 0], None, True, blast, head])
             sim.ok("step", frames=1)
 
     def test_killing_every_soldier_completes_the_mission_and_pays_the_tally(self):

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The campaign's last levels through the simulator: the sharp bot completes the pump house and the
-finale through the main menu over several seeds; in the pump house the special trigger wakes its reserve
-and nothing else, and the fire's countdown is the level's own half minute. Levels are found by name in the
-game controller's list, so the tests hold wherever the campaign order puts them. Every wait is bounded in
-game time. Standard library only.
+finale over several seeds (and through the main menu once the level list reaches them); in the pump house
+the special trigger wakes its reserve and nothing else, and the fire's countdown is the level's own half
+minute; in the finale each tactical terrorist keeps to its pattern. Levels are found by name in the game
+controller's list, so the tests hold wherever the campaign order puts them. Every wait is bounded in game
+time. Standard library only.
 
     python3 tests/scenario/test_final_levels.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
 """
@@ -25,7 +26,7 @@ ANSWER_TIMEOUT = 120  # seconds of real time before a missing answer fails the t
 FRAME = 1 / 60
 MISSION_SECONDS = 240  # of game time: a player's four minutes
 SEEDS = (1, 2, 3)
-PUMP_HOUSE = "Level14"
+PUMP_HOUSE, FINALE = "Level14", "Level15"
 PUMP_HOUSE_COUNTDOWN = 30
 RESERVE = ("Reserve1", "Reserve2", "Reserve3")
 GC = {"component": "GameController"}
@@ -124,6 +125,76 @@ class PumpHouse(unittest.TestCase):
         self.sim.ok("wait_for", target={"path": "Canvas/GameOver", "inactive": True}, active=True, timeout=2)
 
 
+class Finale(unittest.TestCase):
+    """The finale's terrorists, all alerted and holding their fire, watched for 40 s of their routines."""
+
+    WATCHED = ("Tactical1", "Tactical2", "Tactical3", "Tactical4", "TacticalExpert", "Tactical6")
+
+    @classmethod
+    def setUpClass(cls):
+        sim = Sim()
+        try:
+            level = "Levels/" + FINALE
+            sim.ok("globals", set={"currentLevelNumber": NUMBERS[FINALE]})
+            sim.ok("load_scene", name="Gameplay")
+            sim.ok("advance", seconds=1.5)  # their set-up enables alerting
+            cls.points = {}
+            for route in ("T1Alert/A", "T1Cover/A", "T2Alert/A", "T2Alert/B", "T3Alert/A", "T3Cover/A", "T4Alert/A",
+                          "T5Move/A", "T5Move/B", "T6Alert/A", "T6Cover/A"):
+                cls.points[route] = sim.get({"path": "%s/Routes/%s" % (level, route)}, "Transform", "position")
+            for name in cls.WATCHED:
+                target = {"path": "%s/%s" % (level, name)}
+                sim.ok("set", target=target, component="TerroristController", field="fireRate", value=100000)
+                sim.ok("call", target=target, component="TerroristController", method="getAlert", args=[])
+            # Per terrorist: where it was, its frame behaviour and whether it gave up attack points, 4 times a second.
+            cls.track = {name: [] for name in cls.WATCHED}
+            for _ in range(40 * 4):
+                sim.ok("advance", seconds=0.25)
+                for name in cls.WATCHED:
+                    target = {"path": "%s/%s" % (level, name)}
+                    cls.track[name].append((sim.get(target, "Transform", "position"),
+                                            sim.get(target, "TerroristController", "CurrentBehave"),
+                                            sim.get(target, "TerroristController", "DontGoToAtack")))
+        finally:
+            sim.close()
+
+    def visits(self, name, routes):
+        """The points of `routes` the terrorist stood at, in order, each stay counted once."""
+        out = []
+        for position, _, _ in self.track[name]:
+            for route in routes:
+                p = self.points[route]
+                if ((position[0] - p[0]) ** 2 + (position[2] - p[2]) ** 2) ** 0.5 < 0.8 and (not out or out[-1] != route):
+                    out.append(route)
+        return out
+
+    def test_one_goes_to_ground_at_the_first_alarm_and_never_runs_to_its_attack_point(self):
+        self.assertEqual(self.visits("Tactical1", ("T1Alert/A", "T1Cover/A")), ["T1Cover/A"])
+        self.assertTrue(all(dont for _, _, dont in self.track["Tactical1"][8:]))
+
+    def test_one_runs_its_attack_points_there_and_back(self):
+        self.assertEqual(self.visits("Tactical2", ("T2Alert/A", "T2Alert/B"))[:3], ["T2Alert/A", "T2Alert/B", "T2Alert/A"])
+
+    def test_one_turns_to_its_attack_point_and_its_cover_in_turn(self):
+        seen = self.visits("Tactical3", ("T3Alert/A", "T3Cover/A"))
+        self.assertEqual(seen[:4], ["T3Alert/A", "T3Cover/A", "T3Alert/A", "T3Cover/A"])
+
+    def test_one_leans_out_of_cover_after_its_first_shooting_time(self):
+        behaviours = [b for _, b, _ in self.track["Tactical4"]]
+        self.assertIn("TacticalCover", behaviours)
+        first = behaviours.index("TacticalCover")
+        self.assertEqual(self.visits("Tactical4", ("T4Alert/A",)), ["T4Alert/A"])
+        self.assertNotIn("TacticalMove", behaviours[first:], "it stays beside its pillar")
+
+    def test_the_expert_walks_its_firing_points(self):
+        self.assertEqual(self.visits("TacticalExpert", ("T5Move/A", "T5Move/B"))[:2], ["T5Move/A", "T5Move/B"])
+        self.assertIn("TacticalMoveAndFire", [b for _, b, _ in self.track["TacticalExpert"]])
+
+    def test_one_keeps_to_its_cover_once_it_got_there(self):
+        self.assertEqual(self.visits("Tactical6", ("T6Alert/A", "T6Cover/A")), ["T6Alert/A", "T6Cover/A"])
+        self.assertTrue(self.track["Tactical6"][-1][2], "it gave up its attack point")
+
+
 class TheBotFinishes(unittest.TestCase):
     def play(self, number, seed):
         """The bot plays the level from its briefing: whether it was cleared, and the game time it took.
@@ -145,14 +216,14 @@ class TheBotFinishes(unittest.TestCase):
             sim.close()
 
     def test_the_sharp_bot_completes_each_of_the_last_levels_over_seeds(self):
-        for name in (PUMP_HOUSE,):
+        for name in (PUMP_HOUSE, FINALE):
             for seed in SEEDS:
                 with self.subTest(level=name, seed=seed):
                     cleared, seconds = self.play(NUMBERS[name], seed)
                     self.assertTrue(cleared, seconds)
 
     def test_the_sharp_bot_completes_them_through_the_main_menu(self):
-        for name in (PUMP_HOUSE,):
+        for name in (PUMP_HOUSE, FINALE):
             number = NUMBERS[name]
             if number > MENU_LEVELS:
                 self.skipTest("the level list ends at %d before %s" % (MENU_LEVELS, name))

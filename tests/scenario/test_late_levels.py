@@ -29,7 +29,9 @@ SNIPER_SLOT = 5
 # Per level: the kills it asks for, and the least of each count the level controller must hold at the end.
 LEVELS = {
     12: {"kills": 9, "counted": {"specialGunKilled": 7, "KilledByHeadShots": 4}},
+    13: {"kills": 12, "counted": {"specialGunKilled": 8, "killedWithGrenade": 3}},
 }
+HANDED_GRENADES = 6  # level 13's own, on top of the store's none
 
 
 class Sim(SimProcess):
@@ -69,6 +71,7 @@ class LateLevels(unittest.TestCase):
         sim = Sim(level)
         self.addCleanup(sim.close)
         target = {"path": "Levels/Level%d" % level}
+        self.grenades_at_start = sim.get(GC, "GameController", "grenadeCount")
         sim.ok("autoplay", on=True)
         sim.ok("wait_for", target={"path": "Canvas/MissionComplete"}, active=True, timeout=MISSION_SECONDS)
         sim.ok("autoplay", on=False)
@@ -86,6 +89,19 @@ class LateLevels(unittest.TestCase):
         self.assertEqual(counts["taskCompleted"], counts["totaltask"])
         self.assertEqual(counts["totaltask"], 3, "kills, the sniper's kills and the head shots")
         self.assertEqual(sim.get(GC, "GameController", "headShots"), counts["KilledByHeadShots"])
+
+    def test_the_motor_pool_counts_grenade_kills_with_the_grenades_it_hands_out(self):
+        sim, counts = self.play_to_the_end(13)
+        self.assertEqual(self.grenades_at_start, HANDED_GRENADES, "a fresh store has none")
+        self.assertEqual(counts["killedEnemies"], LEVELS[13]["kills"])
+        for field, least in LEVELS[13]["counted"].items():
+            self.assertGreaterEqual(counts[field], least, field)
+        self.assertEqual(counts["taskCompleted"], counts["totaltask"])
+        self.assertEqual(counts["totaltask"], 3, "kills, the M4's kills and the grenade kills")
+        thrown = HANDED_GRENADES - sim.get(GC, "GameController", "grenadeCount")
+        self.assertGreaterEqual(thrown, 1, "the grenade kills came from grenades thrown")
+        # The level's grenades are the mission's only: what is left of them is not kept.
+        self.assertEqual(sim.ok("prefs", op="get", key="Grenades", type="int")["value"], 0)
 
 
 def main():
