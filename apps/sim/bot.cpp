@@ -585,10 +585,13 @@ void Bot::play() {
         }
         return;
     }
-    if (wantGrenade) {
-        // The kill must be the grenade's: no gunfire at all while one is wanted and in stock.
+    const bool inThrowRange = visible && distance >= kGrenadeMin && distance <= kGrenadeMax;
+    if (wantGrenade && !inThrowRange && spareSoldiers(*level) > 0) {
+        // Soldiers enough are left for the grenade kills still wanted: this one may fall to the gun.
+    } else if (wantGrenade) {
+        // The kill must be the grenade's: no gunfire while one is wanted and no soldier can be spared.
         letGo(buttons_.fire);
-        if (visible && distance >= kGrenadeMin && distance <= kGrenadeMax) {
+        if (inThrowRange) {
             if (!gc.isGrenadeSelected && now >= nextThrowTime_ && frame >= nextPressFrame_ &&
                 buttons_.grenade && press(buttons_.grenade, false)) {
                 throwing_ = true;
@@ -631,6 +634,15 @@ void Bot::play() {
         }
     }
     walkRoute(position, yaw, forward, model, enemyAt);
+}
+
+int Bot::spareSoldiers(const LevelController& level) const {
+    thread_local std::vector<ShipEnemy*> soldiers;
+    soldiers.clear();
+    engine_.findObjectsOfType(soldiers);
+    const int alive = static_cast<int>(
+        std::count_if(soldiers.begin(), soldiers.end(), [](const ShipEnemy* s) { return !s->Dead; }));
+    return alive - std::max(0, level.grenadeKillCount - level.killedWithGrenade);
 }
 
 engine::Component* Bot::chooseTarget(Vec3 from) {

@@ -43,6 +43,7 @@ namespace physics {
 class Collider;
 }
 class BombCollisionController;
+class LevelController;
 class PlayerTriggerController;
 class MainMenuController;
 class ShipEnemy;
@@ -125,6 +126,8 @@ private:
     // Taps the first shown, interactable button (under `within` when given) whose click calls op.
     bool tapCalling(std::string_view op, const engine::SceneObject* within = nullptr);
     engine::Component* chooseTarget(engine::Vec3 from);
+    // Living patrol soldiers beyond those the grenade kills still wanted need (only their deaths count).
+    int spareSoldiers(const LevelController& level) const;
     bool inSight(engine::Vec3 eye, engine::Vec3 point, const engine::Component& target) const;
     bool planRoute(engine::Vec3 from, engine::Vec3 to);
     void walkRoute(engine::Vec3 position, float yaw, engine::Vec3 forward, const LookModel& model,
