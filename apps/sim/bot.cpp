@@ -528,7 +528,7 @@ void Bot::play() {
         letGo(buttons_.fire);
         if (human()) {
             explore(eye, forward, position, yaw, model);
-            if (now >= nextTargetTime_ - kRetargetSeconds + 0.1) nextTargetTime_ = now; // look again soon
+            nextTargetTime_ = std::min(nextTargetTime_, now + 0.1); // whoever it notices is gone for soon
             return;
         }
         setStick(Vec2(0, 0));
@@ -586,10 +586,9 @@ void Bot::play() {
         return;
     }
     const bool inThrowRange = visible && distance >= kGrenadeMin && distance <= kGrenadeMax;
-    if (wantGrenade && !inThrowRange && spareSoldiers(*level) > 0) {
-        // Soldiers enough are left for the grenade kills still wanted: this one may fall to the gun.
-    } else if (wantGrenade) {
-        // The kill must be the grenade's: no gunfire while one is wanted and no soldier can be spared.
+    // With soldiers enough left for the grenade kills still wanted, one out of throwing range may fall to
+    // the gun; otherwise the kill must be the grenade's and no gun fires.
+    if (wantGrenade && (inThrowRange || spareSoldiers(*level) <= 0)) {
         letGo(buttons_.fire);
         if (inThrowRange) {
             if (!gc.isGrenadeSelected && now >= nextThrowTime_ && frame >= nextPressFrame_ &&
