@@ -167,19 +167,21 @@ SceneObject* EventSystem::raycast(Vec2 screen) {
     return nullptr;
 }
 
-// Records what the list's part for o depends on. groupOnly: an ancestor above a canvas, whose canvas
-// group only counts for the interactable rule of the selectables below.
-void EventSystem::watch(const SceneObject& o, bool groupOnly) {
+// Records what the list's part for o depends on. A canvas object is placed by the screen (its rect and
+// scale count for nothing); above a canvas only a canvas group counts, for the interactable rule.
+void EventSystem::watch(const SceneObject& o, WatchAs as) {
     Watched w;
-    w.object = &o;
-    w.transformStamp = o.transform().localStamp();
+    if (as == WatchAs::Element) {
+        w.object = &o;
+        w.transformStamp = o.transform().localStamp();
+    }
     if (const auto* g = o.getComponent<CanvasGroup>()) {
         w.group = g;
         w.groupHides = g->alpha <= 0.0f || !g->blocksRaycasts;
         w.groupInteractable = g->interactable;
     }
-    if (!groupOnly) {
-        if (const auto* r = o.getComponent<Rect>()) {
+    if (as != WatchAs::AboveCanvas) {
+        if (const auto* r = o.getComponent<Rect>(); r && as == WatchAs::Element) {
             w.rect = r;
             w.anchorMin = r->anchorMin;
             w.anchorMax = r->anchorMax;
@@ -196,13 +198,13 @@ void EventSystem::watch(const SceneObject& o, bool groupOnly) {
             w.raycastTarget = g->raycastTarget;
         }
     }
-    if (groupOnly && !w.group) return;
+    if (as == WatchAs::AboveCanvas && !w.group) return;
     watched_.push_back(w);
 }
 
 // The hit walk, writing targets in the order it would try them.
 void EventSystem::listWalk(SceneObject& o, const Placement& parent) {
-    watch(o, false);
+    watch(o, WatchAs::Element);
     if (!o.activeInHierarchy() || groupHides(o) || shutOff(o)) return;
     const Placement here = placeObject(o, parent);
     const auto& kids = o.children();
@@ -229,8 +231,8 @@ void EventSystem::buildHitList() {
         if (!c->isActiveAndEnabled()) continue;
         SceneObject& root = c->object();
         for (const SceneObject* up = root.parent(); up; up = up->parent())
-            watch(*up, true);
-        watch(root, false);
+            watch(*up, WatchAs::AboveCanvas);
+        watch(root, WatchAs::Canvas);
         if (groupHides(root)) continue;
         const Placement pl = canvasPlacement(builtScreen_, c->referenceHeight);
         const auto& kids = root.children();
@@ -251,7 +253,7 @@ bool EventSystem::hitListCurrent() const {
     for (const WatchedCanvas& w : watchedCanvases_)
         if (w.canvas->sortOrder != w.sortOrder || w.canvas->referenceHeight != w.referenceHeight) return false;
     for (const Watched& w : watched_) {
-        if (w.object->transform().localStamp() != w.transformStamp) return false;
+        if (w.object && w.object->transform().localStamp() != w.transformStamp) return false;
         if (const Rect* r = w.rect; r && (r->anchoredPosition != w.position || r->size != w.size ||
                                          r->anchorMin != w.anchorMin || r->anchorMax != w.anchorMax ||
                                          r->pivot != w.pivot))

@@ -93,8 +93,8 @@ private:
     };
     // What one walked object's part of the list was built from.
     struct Watched {
-        const engine::SceneObject* object = nullptr;
-        uint64_t transformStamp = 0; // its scale (and parent) as of the build
+        const engine::SceneObject* object = nullptr; // nullptr: its transform counts for nothing
+        uint64_t transformStamp = 0;                 // its scale (and parent) as of the build
         const Rect* rect = nullptr;
         Vec2 anchorMin{0, 0}, anchorMax{0, 0}, pivot{0, 0}, position{0, 0}, size{0, 0};
         const CanvasGroup* group = nullptr;
@@ -117,7 +117,8 @@ private:
     bool hitListCurrent() const;
     void buildHitList();
     void listWalk(engine::SceneObject& o, const Placement& parent);
-    void watch(const engine::SceneObject& o, bool groupOnly);
+    enum class WatchAs { Element, Canvas, AboveCanvas };
+    void watch(const engine::SceneObject& o, WatchAs as);
     void down(Pointer& p, engine::SceneObject* hit);
     void up(Pointer& p);
 
