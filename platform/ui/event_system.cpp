@@ -204,14 +204,22 @@ void EventSystem::watch(const SceneObject& o, WatchAs as) {
 
 // The hit walk, writing targets in the order it would try them.
 void EventSystem::listWalk(SceneObject& o, const Placement& parent) {
+    const std::size_t self = watched_.size(), targets = hitTargets_.size();
     watch(o, WatchAs::Element);
-    if (!o.activeInHierarchy() || groupHides(o) || shutOff(o)) return;
-    const Placement here = placeObject(o, parent);
-    const auto& kids = o.children();
-    for (std::size_t i = kids.size(); i-- > 0;)
-        listWalk(*kids[i], here);
-    const auto* g = o.getComponent<Graphic>();
-    if (g && g->isActiveAndEnabled() && g->raycastTarget) hitTargets_.push_back({here.box(), &o});
+    if (o.activeInHierarchy() && !groupHides(o) && !shutOff(o)) {
+        const Placement here = placeObject(o, parent);
+        const auto& kids = o.children();
+        for (std::size_t i = kids.size(); i-- > 0;)
+            listWalk(*kids[i], here);
+        const auto* g = o.getComponent<Graphic>();
+        if (g && g->isActiveAndEnabled() && g->raycastTarget) hitTargets_.push_back({here.box(), &o});
+    }
+    // With nothing hittable at or below it, where it sits counts for nothing (a moving joystick knob or
+    // health bar keeps the list); whatever would make something there hittable is watched on its own.
+    if (hitTargets_.size() == targets) {
+        watched_[self].rect = nullptr;
+        watched_[self].object = nullptr;
+    }
 }
 
 void EventSystem::buildHitList() {

@@ -61,6 +61,10 @@ public:
         label.getComponent<ui::Graphic>()->raycastTarget = false;
         panel("Gone", front, {400, 0}, {200, 200}).setActive(false);
         panel("Unlit", front, {400, -300}, {200, 200}).getComponent<ui::Graphic>()->setEnabled(false);
+        auto& holderRect = scene.createObject("Group", front); // places a panel, takes no press itself
+        auto& gr = holderRect.addComponent<ui::Rect>();
+        gr.anchoredPosition = {600, -100};
+        panel("Held", &holderRect, {0, 0}, {80, 80});
         auto& stretched = scene.createObject("Stretched", front);
         auto& r = stretched.addComponent<ui::Rect>();
         r.anchorMin = {0.9f, 0};
@@ -149,6 +153,7 @@ TEST_F(HitListTest, AnswersWhatTheWalkAnswersWithEveryRuleInPlay) {
         {{900, -480}, "Stretched"},    // anchors 0.9..1 of the width, 100 px short of the height
         {{900, 535}, "Back"},          // ...its top 50 px left out
         {{700, 400}, "Pressable"},     // the top canvas, its holder's group interactable
+        {{600, -100}, "Held"},         // placed by a rect without a graphic
     };
     for (const Case& c : cases) {
         EXPECT_EQ(nameOf(events->hitTestByWalk(at(c.point))), c.hit) << c.point.x << "," << c.point.y;
@@ -163,6 +168,9 @@ TEST_F(HitListTest, OneBuildServesEveryHitTestUntilTheUiChanges) {
     for (int i = 0; i < 100; ++i)
         events->hitTest(at({float(i), 0}));
     engine.frame(1.0 / 60); // a frame that changes no UI keeps the list too
+    events->hitTest(at({0, 0}));
+    // Nothing at or below the label takes a press: moving it changes no answer.
+    find("Label").getComponent<ui::Rect>()->anchoredPosition.x += 100;
     events->hitTest(at({0, 0}));
     EXPECT_EQ(events->hitListBuilds(), builds);
     find("A").getComponent<ui::Rect>()->anchoredPosition.x += 1;
@@ -226,6 +234,16 @@ TEST_F(HitListTest, ChangesBetweenHitTestsAreSeenByTheNext) {
         {"raycastTarget on", {400, 300},
          [](HitListTest& t) { t.find("Label").getComponent<ui::Graphic>()->raycastTarget = true; }, "Back",
          "Label"},
+        {"placing parent moved", {600, -100},
+         [](HitListTest& t) { t.find("Group").getComponent<ui::Rect>()->anchoredPosition = {0, -450}; },
+         "Held", "Back"},
+        {"moved while not a target, then made one", {-700, -420},
+         [](HitListTest& t) {
+             t.find("Label").getComponent<ui::Rect>()->anchoredPosition = {-700, -420};
+             t.events->hitTest(t.at({0, 0}));
+             t.find("Label").getComponent<ui::Graphic>()->raycastTarget = true;
+         },
+         "Floor", "Label"},
         {"graphic enabled", {400, -300},
          [](HitListTest& t) { t.find("Unlit").getComponent<ui::Graphic>()->setEnabled(true); }, "Back",
          "Unlit"},
