@@ -4,7 +4,8 @@ BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 DEPS_STAMP := build/.deps-ok
 
-.PHONY: all deps configure build run test test-asan fuzz fuzz-long crash-test soak bench campaign-report format clean
+.PHONY: all deps configure build run test test-asan fuzz fuzz-long crash-test soak bench bench-peer campaign-report \
+        format clean
 
 all: build
 
@@ -68,6 +69,11 @@ soak: $(DEPS_STAMP)
 
 bench: build
 	scripts/run-benches $(BUILD_DIR)
+
+# The arena against the peer engine's headless build (installed only for this target).
+bench-peer: build
+	scripts/install-deps --peer
+	bench/peer/run $(BUILD_DIR)
 
 # How hard each level is: the bot's human and sharp profiles over SEEDS seeds per level (default 10), and
 # the Dollars of one sharp run of the campaign; the table goes to build/campaign-report.md (docs/campaign.md).
