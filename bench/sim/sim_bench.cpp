@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,9 +24,13 @@
 #include "apps/driver/modules.h"
 #include "apps/sim/bot.h"
 #include "apps/sim/campaign.h"
+#include "core/game_prefs.h"
 #include "core/globals.h"
+#include "core/pref_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/prefs/store.h"
+#include "ui/level_list_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +67,7 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int reps = 5, first = 1, last = 8; // the campaign
+    int reps = 5, first = 1, last = 0; // 0: the campaign's last level
     uint64_t seed = 1;
     fs::path content = driver::findContent();
     for (int i = 1; i < argc; ++i) {
@@ -75,6 +80,15 @@ int main(int argc, char** argv) {
         } else if (a == "--content") content = value();
         else if (a == "--seed") seed = std::strtoull(value().c_str(), nullptr, 10);
         // Anything else (run-benches passes --benchmark_min_time) is not ours.
+    }
+    if (last == 0) {
+        std::string why;
+        const std::optional<int> length = levels::campaignLength(content, "Gameplay", why);
+        if (!length) {
+            std::fprintf(stderr, "bench_sim: %s\n", why.c_str());
+            return 1;
+        }
+        last = *length;
     }
     fs::path data = fs::temp_directory_path() / ("sp-bench-sim-" + std::to_string(::getpid()));
     Globals::reset();
@@ -95,6 +109,8 @@ int main(int argc, char** argv) {
         driver::installServices(engine, std::move(services));
         BenchHost host(engine);
         driver::Driver driver(host);
+        // Played from level A, the levels before it count as cleared (as strikepoint-sim --autoplay does).
+        if (first > 1) storeOf(engine).setInt(keys::LevelsCleared, first - 1);
         // The gameplay scene's load, first with an empty navmesh cache (one bake: the level switched on),
         // then restored from the cache; each is the staged load through the driver, frames included.
         {

@@ -67,6 +67,10 @@ struct BodySlot {
     Vec3 preVelocity{0.0f};
 };
 
+// Linear (m/s) and angular (rad/s) speeds under which a jointed part may fall asleep (Bullet's 0.8 and 1.0
+// stay for lone bodies).
+constexpr float kJointedSleepSpeed = 2.0f;
+
 // Named apart from the Joint component: two physics::Joint types would break the one-definition rule.
 struct JointSlot {
     std::unique_ptr<btTypedConstraint> c;
@@ -679,6 +683,10 @@ JointId World::addJoint(const JointDesc& d) {
     w.world.addConstraint(j.c.get(), !d.collideConnected);
     ra.activate(true);
     if (b) b->rb->activate(true);
+    // Jointed parts (a dead soldier's ragdoll) fall asleep at a gentler rocking than a lone body: a fallen
+    // ragdoll otherwise sways its limbs for seconds, every part awake in every step.
+    ra.setSleepingThresholds(kJointedSleepSpeed, kJointedSleepSpeed);
+    if (b) b->rb->setSleepingThresholds(kJointedSleepSpeed, kJointedSleepSpeed);
     return {slot, j.generation};
 }
 
