@@ -65,6 +65,12 @@ struct BodySlot {
     bool live = false;
     void* user = nullptr;
     Vec3 preVelocity{0.0f};
+    // For trigger tests: the pose at this body's first trigger test of the step, and whether it differs
+    // from the one before (or the body's pairs were rebuilt since).
+    btTransform testedPose;
+    uint64_t testedStep = 0;
+    bool poseChanged = true;
+    bool pairsRebuilt = true;
 };
 
 // Linear (m/s) and angular (rad/s) speeds under which a jointed part may fall asleep (Bullet's 0.8 and 1.0
@@ -129,8 +135,11 @@ struct World::Impl {
         uint32_t s0 = uint32_t(o0->getUserIndex()), s1 = uint32_t(o1->getUserIndex());
         uint64_t key = pairKey(s0, s1);
         bool before = std::binary_search(pairsBefore.begin(), pairsBefore.end(), key);
-        // Two resting bodies are not looked at again: the pair keeps what it was.
-        if (!d.needsCollision(o0, o1)) {
+        const bool moved = movedSinceLastStep(s0) | movedSinceLastStep(s1);
+        // Two resting bodies are not looked at again, nor two that have not moved since the last step's
+        // test of this pair (a pair new to the broadphase has a body that moved or was rebuilt): the pair
+        // keeps what it was.
+        if (!moved || !d.needsCollision(o0, o1)) {
             if (before) triggerPairs.push_back(key);
             return;
         }
@@ -147,6 +156,18 @@ struct World::Impl {
                     triggerPairs.push_back(key);
                     return;
                 }
+    }
+
+    bool movedSinceLastStep(uint32_t slot) {
+        BodySlot& b = bodies[slot - 1];
+        if (b.testedStep != stepCount) {
+            const btTransform& t = b.rb->getWorldTransform();
+            b.poseChanged = b.pairsRebuilt || b.testedStep + 1 != stepCount || !(t == b.testedPose);
+            b.testedPose = t;
+            b.testedStep = stepCount;
+            b.pairsRebuilt = false;
+        }
+        return b.poseChanged;
     }
 
     btDefaultCollisionConfiguration config;
@@ -168,6 +189,7 @@ struct World::Impl {
     std::vector<BodyId> staleBounds;    // moved before a step, bounds not yet updated
     std::vector<ContactEvent> events;
     std::size_t liveCount = 0;
+    uint64_t stepCount = 0;
 
     Impl() {
         filter.w = this;
@@ -251,6 +273,7 @@ struct World::Impl {
     }
 
     void insert(BodySlot& b) {
+        b.pairsRebuilt = true;
         applyFlags(b);
         applyMass(b);
         world.addRigidBody(b.rb.get(), int(1u << b.layer), int(layerMask[b.layer]));
@@ -283,6 +306,7 @@ struct World::Impl {
     }
 
     void forgetPairs(uint32_t slot) {
+        bodies[slot - 1].pairsRebuilt = true;
         auto touches = [slot](uint64_t k) { return uint32_t(k >> 32) == slot || uint32_t(k) == slot; };
         pairsBefore.erase(std::remove_if(pairsBefore.begin(), pairsBefore.end(), touches), pairsBefore.end());
     }
@@ -746,6 +770,7 @@ void World::setIgnorePair(BodyId a, BodyId b, bool ignore) {
                             w.pairsBefore.end());
     } else {
         w.ignored.erase(it);
+        ba->pairsRebuilt = bb->pairsRebuilt = true;
         w.world.refreshBroadphaseProxy(ba->rb.get());
     }
 }
@@ -772,6 +797,7 @@ void World::step(float dt) {
         b.preVelocity = gl(b.rb->getLinearVelocity());
     }
     w.triggerPairs.clear();
+    ++w.stepCount;
     w.world.stepSimulation(dt, 0, dt); // updates the bounds of every awake body, the moved ones included
     w.staleBounds.clear();
 
