@@ -369,6 +369,46 @@ TEST(Pairs, RemovingABodyEndsItsPairsWithoutEvents) {
     EXPECT_EQ(tally.enters, 2);
 }
 
+// A trigger pair whose bodies stand still keeps its state without being tested again; one rebuilt in
+// place (no longer ignored, or given new shapes) is tested afresh though neither body moved.
+TEST(Pairs, StillTriggerPairKeepsItsStateAndARebuiltOneIsTestedAgain) {
+    Level level;
+    level.world.setGravity({0, 0, 0});
+    BodyId zone = level.add("zone", box({1, 1, 1}), {0, 0, 0}, BodyKind::Kinematic, 0, true);
+    BodyId visitor = level.add("visitor", sphere(0.25f), {1.1f, 0, 0}, BodyKind::Kinematic);
+    // Each of the two keeps another pair throughout, so both are looked at in every step.
+    level.add("post", sphere(0.25f), {-1.1f, 0, 0}, BodyKind::Kinematic);
+    level.add("other zone", box({0.2f, 0.2f, 0.2f}), {1.4f, 0, 0}, BodyKind::Kinematic, 0, true);
+    Tally tally;
+    auto run = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            level.world.step(kDt);
+            tally.take(level.world);
+        }
+    };
+    run(30);
+    EXPECT_EQ(tally.enters, 3); // zone-visitor, zone-post, other zone-visitor
+    EXPECT_EQ(tally.exits, 0) << "still touching while nothing moves";
+    tally = {};
+    level.world.setIgnorePair(zone, visitor, true);
+    run(2);
+    level.world.setIgnorePair(zone, visitor, false);
+    run(2);
+    EXPECT_EQ(tally.enters, 1) << "no longer ignored, in place";
+    Shape small = sphere(0.05f); // 1.05 from the centre: clear of the zone
+    level.world.setShapes(visitor, {&small, 1});
+    run(2);
+    EXPECT_EQ(tally.enters, 1);
+    EXPECT_EQ(tally.exits, 0) << "a rebuilt body's pairs end silently";
+    Shape big = sphere(0.25f);
+    level.world.setShapes(visitor, {&big, 1});
+    run(2);
+    EXPECT_EQ(tally.enters, 3) << "grown back in place"; // both zones again
+    level.world.setPose(visitor, {3, 0, 0}, Quat(1, 0, 0, 0));
+    run(2);
+    EXPECT_EQ(tally.exits, 2);
+}
+
 TEST(Pairs, IgnoredPairNeitherTouchesNorReports) {
     Level level;
     BodyId floor = level.add("floor", box({5, 0.5f, 5}), {0, -0.5f, 0});
