@@ -65,6 +65,7 @@ struct BodySlot {
     bool live = false;
     void* user = nullptr;
     Vec3 preVelocity{0.0f};
+    int joints = 0; // joints holding it (a ragdoll part)
     // For trigger tests: the pose at this body's first trigger test of the step, and whether it differs
     // from the one before (or the body's pairs were rebuilt since).
     btTransform testedPose;
@@ -76,6 +77,9 @@ struct BodySlot {
 // Linear (m/s) and angular (rad/s) speeds under which a jointed part may fall asleep (Bullet's 0.8 and 1.0
 // stay for lone bodies).
 constexpr float kJointedSleepSpeed = 2.0f;
+// Seconds a jointed part stays under those speeds before it may sleep (Bullet's half second for the rest).
+// Under 2 m/s for this long, a part is no longer falling or bouncing higher than a few centimetres.
+constexpr float kJointedSleepDelay = 0.15f;
 
 // Named apart from the Joint component: two physics::Joint types would break the one-definition rule.
 struct JointSlot {
@@ -390,6 +394,7 @@ void World::removeBody(BodyId id) {
     b->rb.reset();
     b->shapes.clear();
     b->desc.clear();
+    b->joints = 0;
     b->live = false;
     b->user = nullptr;
     ++b->generation;
@@ -700,6 +705,8 @@ JointId World::addJoint(const JointDesc& d) {
         slot = uint32_t(w.joints.size());
     }
     JointSlot& j = w.joints[slot - 1];
+    ++a->joints;
+    if (b) ++b->joints;
     j.c = std::move(c);
     j.a = d.a.index;
     j.b = d.b ? d.b.index : 0;
@@ -719,6 +726,8 @@ void World::removeJoint(JointId id) {
     if (!id || id.index > w.joints.size()) return;
     JointSlot& j = w.joints[id.index - 1];
     if (!j.live || j.generation != id.generation) return;
+    --w.bodies[j.a - 1].joints;
+    if (j.b) --w.bodies[j.b - 1].joints;
     w.world.removeConstraint(j.c.get());
     j.c.reset();
     j.live = false;
@@ -800,6 +809,12 @@ void World::step(float dt) {
     ++w.stepCount;
     w.world.stepSimulation(dt, 0, dt); // updates the bounds of every awake body, the moved ones included
     w.staleBounds.clear();
+    // Bullet counts every body's time at rest against one setting; a jointed part's counts faster.
+    for (uint32_t slot : w.dynamicSlots) {
+        btRigidBody& rb = *w.bodies[slot - 1].rb;
+        if (w.bodies[slot - 1].joints > 0 && rb.isActive() && rb.getDeactivationTime() > 0)
+            rb.setDeactivationTime(rb.getDeactivationTime() + dt * (gDeactivationTime / kJointedSleepDelay - 1));
+    }
 
     // The pairs touching now: the trigger pairs the near callback found, then the solid ones. A new solid
     // pair needs a point at or inside the surface, or one the pair closed on during this step (the solver

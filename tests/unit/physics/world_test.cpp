@@ -632,6 +632,46 @@ TEST(Joints, RemovingABodyRemovesItsJoints) {
     EXPECT_EQ(level.world.bodyCount(), 0u);
 }
 
+// A jointed pair (a ragdoll's two parts) rocking gently sleeps soon after it slows; a lone body at the
+// same speeds keeps Bullet's stricter rule, and a joint taken away takes the jointed rule with it.
+TEST(Joints, JointedPartsSleepSoonerThanALoneBody) {
+    Level level;
+    level.world.setGravity({0, 0, 0});
+    BodyId lone = level.add("lone", box({0.2f, 0.2f, 0.2f}), {0, 1, 5}, BodyKind::Dynamic);
+    BodyId partA = level.add("part a", box({0.2f, 0.2f, 0.2f}), {0, 1, 0}, BodyKind::Dynamic);
+    BodyId partB = level.add("part b", box({0.2f, 0.2f, 0.2f}), {0.5f, 1, 0}, BodyKind::Dynamic);
+    JointDesc j;
+    j.type = JointType::Fixed;
+    j.a = partA;
+    j.b = partB;
+    const JointId joint = level.world.addJoint(j);
+    ASSERT_TRUE(joint);
+    // Each drifts at 1.5 m/s: below the jointed parts' sleeping speed, above a lone body's.
+    auto push = [&] {
+        for (BodyId b : {lone, partA, partB})
+            level.world.setVelocity(b, {0, 0, 1.5f});
+    };
+    auto stepsToSleep = [&](BodyId b) {
+        for (int i = 1; i <= 120; ++i) {
+            level.world.step(kDt);
+            if (level.world.isSleeping(b)) return i;
+        }
+        return 999;
+    };
+    push();
+    const int jointed = stepsToSleep(partA);
+    EXPECT_LE(jointed, 15) << "about 0.15 s";
+    EXPECT_TRUE(level.world.isSleeping(partB)) << "the two sleep together";
+    EXPECT_FALSE(level.world.isSleeping(lone)) << "a lone body at 1.5 m/s stays awake";
+
+    level.world.removeJoint(joint);
+    level.world.wakeUp(partA);
+    level.world.setVelocity(partA, {0, 0, 0.5f});
+    const int alone = stepsToSleep(partA);
+    EXPECT_GE(alone, 30) << "Bullet's half second once the joint is gone";
+    EXPECT_LT(alone, 999);
+}
+
 // ---------------------------------------------------------------- projectiles
 
 class NoTunnel : public ::testing::TestWithParam<float> {};
