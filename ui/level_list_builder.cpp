@@ -33,8 +33,31 @@ const engine::json::Value* findLevelList(const engine::json::Value& objects) {
 }
 } // namespace
 
+namespace {
+std::optional<int> lengthOf(const engine::json::Value& scene, const std::filesystem::path& file, std::string& error) {
+    const engine::json::Value* list = findLevelList(scene);
+    if (!list) {
+        error = file.string() + ": no GameController with a level list";
+        return std::nullopt;
+    }
+    // A level the campaign does not hold yet is a null entry; no one can play past it, so the list ends
+    // before the first one.
+    int length = 0;
+    for (const engine::json::Value& level : list->items()) {
+        if (level.isNull()) break;
+        ++length;
+    }
+    return length;
+}
+
+} // namespace
+
 std::optional<int> campaignLength(engine::Engine& e, const std::string& sceneName, std::string& error) {
-    return campaignLength(engine::SceneManager::install(e).contentRoot(), sceneName, error);
+    // The menu asks at every visit: the scene manager keeps the parsed file.
+    engine::SceneManager& scenes = engine::SceneManager::install(e);
+    if (auto doc = scenes.document(sceneName))
+        return lengthOf(*doc, scenes.contentRoot() / "scenes" / (sceneName + ".json"), error);
+    return campaignLength(scenes.contentRoot(), sceneName, error); // for its error line
 }
 
 std::optional<int> campaignLength(const std::filesystem::path& contentRoot, const std::string& sceneName,
@@ -50,19 +73,7 @@ std::optional<int> campaignLength(const std::filesystem::path& contentRoot, cons
         error = parsed.error.format();
         return std::nullopt;
     }
-    const engine::json::Value* list = findLevelList(*parsed.value);
-    if (!list) {
-        error = file.string() + ": no GameController with a level list";
-        return std::nullopt;
-    }
-    // A level the campaign does not hold yet is a null entry; no one can play past it, so the list ends
-    // before the first one.
-    int length = 0;
-    for (const engine::json::Value& level : list->items()) {
-        if (level.isNull()) break;
-        ++length;
-    }
-    return length;
+    return lengthOf(*parsed.value, file, error);
 }
 
 } // namespace levels

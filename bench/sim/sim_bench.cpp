@@ -3,7 +3,10 @@
 // slow spell of a shared machine falls on every level alike; the median of each level is the figure.
 // Target: at least 500 game seconds per wall second on every level.
 //
-//   bench_sim [--reps N] [--levels A-B] [--content DIR] [--seed N]
+// First it times the gameplay scene's load with 15 level objects (the campaign's, then copies of them in a
+// copy of the content), with an empty navmesh cache and with the cache, then the campaign's own scene.
+//
+//   bench_sim [--reps N] [--levels A-B] [--content DIR] [--seed N] [--scene-levels N]
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,9 +28,14 @@
 #include "apps/driver/modules.h"
 #include "apps/sim/bot.h"
 #include "apps/sim/campaign.h"
+#include "core/game_prefs.h"
 #include "core/globals.h"
+#include "core/pref_keys.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/json.h"
 #include "platform/engine/log.h"
+#include "platform/prefs/store.h"
+#include "ui/level_list_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +64,35 @@ private:
     bot::Bot bot_;
 };
 
+// A copy of the content whose gameplay scene holds at least `levels` level objects: the campaign's own,
+// then copies of its levels in turn (inactive, under new names). Empty path on failure.
+fs::path contentWithLevels(const fs::path& content, const fs::path& where, std::size_t levels) {
+    std::error_code ec;
+    fs::remove_all(where, ec);
+    fs::copy(content, where, fs::copy_options::recursive, ec);
+    if (ec) return {};
+    const fs::path scene = where / "scenes" / "Gameplay.json";
+    auto text = engine::json::readFile(scene);
+    if (!text) return {};
+    engine::json::ParseResult doc = engine::json::parse(*text, scene.string());
+    if (!doc || !doc.value->isArray()) return {};
+    std::vector<engine::json::Value> roots = doc.value->items();
+    for (engine::json::Value& root : roots) {
+        const engine::json::Value* name = root.find("name");
+        engine::json::Value* children = root.find("children");
+        if (!name || name->asString() != "Levels" || !children || children->size() == 0) continue;
+        const std::vector<engine::json::Value> own = children->items();
+        for (std::size_t i = 0; children->size() < levels; ++i) {
+            engine::json::Value copy = own[i % own.size()];
+            copy.set("name", engine::json::Value::string("Level" + std::to_string(children->size() + 1)));
+            children->push(std::move(copy));
+        }
+        std::ofstream(scene) << engine::json::write(engine::json::Value::array(std::move(roots)), true);
+        return where;
+    }
+    return {};
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -62,8 +101,9 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int reps = 5, first = 1, last = 8; // the campaign
+    int reps = 5, first = 1, last = 0; // 0: the campaign's last level
     uint64_t seed = 1;
+    std::size_t sceneLevels = 15; // level objects in the gameplay scene of the first load figures
     fs::path content = driver::findContent();
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
@@ -73,12 +113,61 @@ int main(int argc, char** argv) {
             std::string v = value();
             if (std::sscanf(v.c_str(), "%d-%d", &first, &last) != 2) first = last = std::atoi(v.c_str());
         } else if (a == "--content") content = value();
+        else if (a == "--scene-levels") sceneLevels = std::size_t(std::max(1, std::atoi(value().c_str())));
         else if (a == "--seed") seed = std::strtoull(value().c_str(), nullptr, 10);
         // Anything else (run-benches passes --benchmark_min_time) is not ours.
+    }
+    if (last == 0) {
+        std::string why;
+        const std::optional<int> length = levels::campaignLength(content, "Gameplay", why);
+        if (!length) {
+            std::fprintf(stderr, "bench_sim: %s\n", why.c_str());
+            return 1;
+        }
+        last = *length;
     }
     fs::path data = fs::temp_directory_path() / ("sp-bench-sim-" + std::to_string(::getpid()));
     Globals::reset();
     driver::registerModuleTypes();
+    // The gameplay scene with 15 level objects (the campaign's, then copies), in a fresh process-like
+    // engine: first with an empty navmesh cache (one bake, the level switched on), then from the cache.
+    {
+        const fs::path big = contentWithLevels(content, data.string() + "-content", sceneLevels);
+        if (big.empty()) {
+            std::fprintf(stderr, "bench_sim: cannot make the 15-level content copy\n");
+            return 1;
+        }
+        const fs::path bigData = data.string() + "-levels15";
+        engine::Engine engine;
+        engine.log().setEcho(false);
+        driver::openDataDirectory(engine.log(), bigData, "bench_sim");
+        driver::ServiceOptions services;
+        services.content = big;
+        services.dataDir = bigData;
+        services.seed = seed;
+        services.fresh = true;
+        services.recordUrls = true;
+        driver::installServices(engine, std::move(services));
+        BenchHost host(engine);
+        driver::Driver driver(host);
+        std::string error;
+        Globals::currentLevelNumber = first;
+        for (const char* what : {"baked   ", "restored"}) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if (!driver.openScene("Gameplay", error)) {
+                std::fprintf(stderr, "bench_sim: %s\n", error.c_str());
+                return 1;
+            }
+            const double ms = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3;
+            std::printf("gameplay load, %zu level objects, navmesh %s %8.1f ms (target: <= 200 ms baked, <= 30 ms "
+                        "restored)\n", sceneLevels, what, ms);
+        }
+        engine.quit();
+        std::error_code ec;
+        fs::remove_all(big, ec);
+        fs::remove_all(bigData, ec);
+        Globals::reset();
+    }
     std::map<int, std::vector<double>> speed; // game seconds per wall second, by level
     std::map<int, std::vector<double>> frameUs;
     bool allComplete = true;
@@ -95,12 +184,14 @@ int main(int argc, char** argv) {
         driver::installServices(engine, std::move(services));
         BenchHost host(engine);
         driver::Driver driver(host);
+        // Played from level A, the levels before it count as cleared (as strikepoint-sim --autoplay does).
+        if (first > 1) storeOf(engine).setInt(keys::LevelsCleared, first - 1);
         // The gameplay scene's load, first with an empty navmesh cache (one bake: the level switched on),
         // then restored from the cache; each is the staged load through the driver, frames included.
         {
             std::string error;
             Globals::currentLevelNumber = first;
-            for (const char* what : {"gameplay load, navmesh baked   ", "gameplay load, navmesh restored"}) {
+            for (const char* what : {"gameplay load, campaign's scene, navmesh baked   ", "gameplay load, campaign's scene, navmesh restored"}) {
                 const auto t0 = std::chrono::steady_clock::now();
                 if (!driver.openScene("Gameplay", error)) {
                     std::fprintf(stderr, "bench_sim: %s\n", error.c_str());

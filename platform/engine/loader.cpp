@@ -86,7 +86,7 @@ struct SceneBuilder::Impl {
     Engine& engine;
     Scene& scene;
     LoadOptions options;
-    std::optional<json::Value> document;
+    std::shared_ptr<const json::Value> document; // shared with the scene manager's parsed-file cache
     std::string file;
     std::size_t next = 0;
     std::size_t objects = 0;
@@ -498,6 +498,10 @@ bool SceneBuilder::parse(std::string_view text, std::string_view fileName) {
 }
 
 bool SceneBuilder::setDocument(json::Value document, std::string_view fileName) {
+    return setDocument(std::make_shared<const json::Value>(std::move(document)), fileName);
+}
+
+bool SceneBuilder::setDocument(std::shared_ptr<const json::Value> document, std::string_view fileName) {
     impl_->file = std::string(fileName);
     impl_->document = std::move(document);
     impl_->next = 0;

@@ -51,6 +51,7 @@ public:
     bool readFile(const std::filesystem::path& file);
     bool parse(std::string_view text, std::string_view fileName);
     bool setDocument(json::Value document, std::string_view fileName);
+    bool setDocument(std::shared_ptr<const json::Value> document, std::string_view fileName); // read only
     std::size_t rootCount() const;
     std::size_t rootsBuilt() const;
     std::size_t objectsBuilt() const;

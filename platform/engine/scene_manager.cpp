@@ -53,6 +53,7 @@ SceneManager& SceneManager::install(Engine& engine) {
 bool SceneManager::setContentRoot(std::filesystem::path root, std::string* error) {
     root_ = std::move(root);
     scenes_.clear();
+    parsed_.clear();
     templateLibrary(engine_).setContentRoot(root_);
     std::filesystem::path file = root_ / "build.json";
     auto fail = [&](std::string message) {
@@ -75,6 +76,29 @@ bool SceneManager::setContentRoot(std::filesystem::path root, std::string* error
         scenes_.push_back(s.asString());
     }
     return true;
+}
+
+std::shared_ptr<const json::Value> SceneManager::document(std::string_view name) {
+    const std::filesystem::path file = sceneFile(name);
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(file, ec);
+    const std::uintmax_t size = ec ? 0 : std::filesystem::file_size(file, ec);
+    auto it = parsed_.find(name);
+    if (ec) {
+        if (it != parsed_.end()) parsed_.erase(it);
+        return nullptr;
+    }
+    if (it != parsed_.end() && it->second.time == time && it->second.size == size) return it->second.value;
+    auto text = json::readFile(file);
+    json::ParseResult r = text ? json::parse(*text, file.string()) : json::ParseResult{};
+    if (!text || !r) {
+        if (it != parsed_.end()) parsed_.erase(it);
+        return nullptr;
+    }
+    Parsed entry{time, size, std::make_shared<const json::Value>(std::move(*r.value))};
+    auto value = entry.value;
+    parsed_.insert_or_assign(std::string(name), std::move(entry));
+    return value;
 }
 
 int SceneManager::buildIndexOf(std::string_view name) const {
@@ -208,7 +232,10 @@ void SceneManager::step(Pending& p) {
         LoadOptions options;
         options.holdInactive = true;
         p.builder = std::make_unique<SceneBuilder>(engine_, *p.scene, options);
-        if (!p.builder->readFile(sceneFile(p.name))) {
+        std::shared_ptr<const json::Value> doc = document(p.name);
+        // A file that cannot be read or parsed goes the long way, for the builder's own error line.
+        if (!(doc ? p.builder->setDocument(std::move(doc), sceneFile(p.name).string())
+                  : p.builder->readFile(sceneFile(p.name)))) {
             std::string why =
                 p.builder->result().errors.empty() ? "cannot read" : p.builder->result().errors.back();
             p.builder.reset();

@@ -4,9 +4,11 @@
 // objects kept, the new scene woken in file order).
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +20,9 @@
 namespace engine {
 
 class SceneBuilder;
+namespace json {
+class Value;
+}
 
 struct AsyncOperation {
     AsyncOperation() = default;
@@ -85,6 +90,10 @@ public:
 
     const std::vector<std::string>& lastErrors() const { return lastErrors_; } // of the last load
 
+    // A scene file parsed, kept while the file keeps its size and time, so each mission's load (and the
+    // menu's look at the campaign) does not parse it again. nullptr when unreadable or broken.
+    std::shared_ptr<const json::Value> document(std::string_view name);
+
     // Objects created per frame by a staged load (progress moves as they are made).
     void setObjectsPerFrame(std::size_t n) { objectsPerFrame_ = n ? n : 1; }
 
@@ -107,6 +116,12 @@ private:
     Pending* current_ = nullptr;
     std::vector<std::string> lastErrors_;
     std::size_t objectsPerFrame_ = 500;
+    struct Parsed {
+        std::filesystem::file_time_type time;
+        std::uintmax_t size = 0;
+        std::shared_ptr<const json::Value> value;
+    };
+    std::map<std::string, Parsed, std::less<>> parsed_; // by scene name
 };
 
 } // namespace engine

@@ -1,5 +1,6 @@
-// World-space placement computed through the parent chain; nothing is cached, so a moved parent is
-// seen at once by every descendant.
+// World-space placement computed through the parent chain. The world matrix and rotation are kept with
+// the world stamp they were computed at, so a moved parent (a newer stamp) is seen at once by every
+// descendant.
 
 #include "platform/engine/transform.h"
 
@@ -31,10 +32,14 @@ uint64_t Transform::worldStamp() const {
 }
 
 Mat4 Transform::localToWorld() const {
+    const uint64_t stamp = worldStamp();
+    if (stamp == matrixStamp_) return worldMatrix_;
     Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
              glm::scale(Mat4(1.0f), localScale_);
     const Transform* p = parentOf(*this);
-    return p ? p->localToWorld() * m : m;
+    worldMatrix_ = p ? p->localToWorld() * m : m;
+    matrixStamp_ = stamp;
+    return worldMatrix_;
 }
 
 Vec3 Transform::position() const {
@@ -50,7 +55,12 @@ void Transform::setPosition(Vec3 world) {
 
 Quat Transform::rotation() const {
     const Transform* p = parentOf(*this);
-    return p ? glm::normalize(p->rotation() * localRotation_) : localRotation_;
+    if (!p) return localRotation_;
+    const uint64_t stamp = worldStamp();
+    if (stamp == rotationStamp_) return worldRotation_;
+    worldRotation_ = glm::normalize(p->rotation() * localRotation_);
+    rotationStamp_ = stamp;
+    return worldRotation_;
 }
 
 void Transform::setRotation(Quat world) {

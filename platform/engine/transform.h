@@ -60,6 +60,12 @@ private:
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f}; // relative to the parent (w, x, y, z)
     Vec3 localScale_{1.0f, 1.0f, 1.0f};          // relative to the parent
     uint64_t stamp_ = 0;                         // clock_ at its last local change
+    // The world matrix and rotation as last computed, with the world stamp they were computed at: asked
+    // again with nothing above moved, they are the same numbers without the walk up the chain.
+    mutable Mat4 worldMatrix_{1.0f};
+    mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable uint64_t matrixStamp_ = ~uint64_t(0);
+    mutable uint64_t rotationStamp_ = ~uint64_t(0);
     static inline uint64_t clock_ = 0;           // process-wide change counter
 };
 

@@ -65,7 +65,21 @@ struct BodySlot {
     bool live = false;
     void* user = nullptr;
     Vec3 preVelocity{0.0f};
+    int joints = 0; // joints holding it (a ragdoll part)
+    // For trigger tests: the pose at this body's first trigger test of the step, and whether it differs
+    // from the one before (or the body's pairs were rebuilt since).
+    btTransform testedPose;
+    uint64_t testedStep = 0;
+    bool poseChanged = true;
+    bool pairsRebuilt = true;
 };
+
+// Linear (m/s) and angular (rad/s) speeds under which a jointed part may fall asleep (Bullet's 0.8 and 1.0
+// stay for lone bodies).
+constexpr float kJointedSleepSpeed = 2.0f;
+// Seconds a jointed part stays under those speeds before it may sleep (Bullet's half second for the rest).
+// Under 2 m/s for this long, a part is no longer falling or bouncing higher than a few centimetres.
+constexpr float kJointedSleepDelay = 0.15f;
 
 // Named apart from the Joint component: two physics::Joint types would break the one-definition rule.
 struct JointSlot {
@@ -125,8 +139,11 @@ struct World::Impl {
         uint32_t s0 = uint32_t(o0->getUserIndex()), s1 = uint32_t(o1->getUserIndex());
         uint64_t key = pairKey(s0, s1);
         bool before = std::binary_search(pairsBefore.begin(), pairsBefore.end(), key);
-        // Two resting bodies are not looked at again: the pair keeps what it was.
-        if (!d.needsCollision(o0, o1)) {
+        const bool moved = movedSinceLastStep(s0) | movedSinceLastStep(s1);
+        // Two resting bodies are not looked at again, nor two that have not moved since the last step's
+        // test of this pair (a pair new to the broadphase has a body that moved or was rebuilt): the pair
+        // keeps what it was.
+        if (!moved || !d.needsCollision(o0, o1)) {
             if (before) triggerPairs.push_back(key);
             return;
         }
@@ -143,6 +160,18 @@ struct World::Impl {
                     triggerPairs.push_back(key);
                     return;
                 }
+    }
+
+    bool movedSinceLastStep(uint32_t slot) {
+        BodySlot& b = bodies[slot - 1];
+        if (b.testedStep != stepCount) {
+            const btTransform& t = b.rb->getWorldTransform();
+            b.poseChanged = b.pairsRebuilt || b.testedStep + 1 != stepCount || !(t == b.testedPose);
+            b.testedPose = t;
+            b.testedStep = stepCount;
+            b.pairsRebuilt = false;
+        }
+        return b.poseChanged;
     }
 
     btDefaultCollisionConfiguration config;
@@ -164,6 +193,7 @@ struct World::Impl {
     std::vector<BodyId> staleBounds;    // moved before a step, bounds not yet updated
     std::vector<ContactEvent> events;
     std::size_t liveCount = 0;
+    uint64_t stepCount = 0;
 
     Impl() {
         filter.w = this;
@@ -247,6 +277,7 @@ struct World::Impl {
     }
 
     void insert(BodySlot& b) {
+        b.pairsRebuilt = true;
         applyFlags(b);
         applyMass(b);
         world.addRigidBody(b.rb.get(), int(1u << b.layer), int(layerMask[b.layer]));
@@ -279,6 +310,7 @@ struct World::Impl {
     }
 
     void forgetPairs(uint32_t slot) {
+        bodies[slot - 1].pairsRebuilt = true;
         auto touches = [slot](uint64_t k) { return uint32_t(k >> 32) == slot || uint32_t(k) == slot; };
         pairsBefore.erase(std::remove_if(pairsBefore.begin(), pairsBefore.end(), touches), pairsBefore.end());
     }
@@ -362,6 +394,7 @@ void World::removeBody(BodyId id) {
     b->rb.reset();
     b->shapes.clear();
     b->desc.clear();
+    b->joints = 0;
     b->live = false;
     b->user = nullptr;
     ++b->generation;
@@ -672,6 +705,8 @@ JointId World::addJoint(const JointDesc& d) {
         slot = uint32_t(w.joints.size());
     }
     JointSlot& j = w.joints[slot - 1];
+    ++a->joints;
+    if (b) ++b->joints;
     j.c = std::move(c);
     j.a = d.a.index;
     j.b = d.b ? d.b.index : 0;
@@ -679,6 +714,10 @@ JointId World::addJoint(const JointDesc& d) {
     w.world.addConstraint(j.c.get(), !d.collideConnected);
     ra.activate(true);
     if (b) b->rb->activate(true);
+    // Jointed parts (a dead soldier's ragdoll) fall asleep at a gentler rocking than a lone body: a fallen
+    // ragdoll otherwise sways its limbs for seconds, every part awake in every step.
+    ra.setSleepingThresholds(kJointedSleepSpeed, kJointedSleepSpeed);
+    if (b) b->rb->setSleepingThresholds(kJointedSleepSpeed, kJointedSleepSpeed);
     return {slot, j.generation};
 }
 
@@ -687,6 +726,8 @@ void World::removeJoint(JointId id) {
     if (!id || id.index > w.joints.size()) return;
     JointSlot& j = w.joints[id.index - 1];
     if (!j.live || j.generation != id.generation) return;
+    --w.bodies[j.a - 1].joints;
+    if (j.b) --w.bodies[j.b - 1].joints;
     w.world.removeConstraint(j.c.get());
     j.c.reset();
     j.live = false;
@@ -738,6 +779,7 @@ void World::setIgnorePair(BodyId a, BodyId b, bool ignore) {
                             w.pairsBefore.end());
     } else {
         w.ignored.erase(it);
+        ba->pairsRebuilt = bb->pairsRebuilt = true;
         w.world.refreshBroadphaseProxy(ba->rb.get());
     }
 }
@@ -764,8 +806,15 @@ void World::step(float dt) {
         b.preVelocity = gl(b.rb->getLinearVelocity());
     }
     w.triggerPairs.clear();
+    ++w.stepCount;
     w.world.stepSimulation(dt, 0, dt); // updates the bounds of every awake body, the moved ones included
     w.staleBounds.clear();
+    // Bullet counts every body's time at rest against one setting; a jointed part's counts faster.
+    for (uint32_t slot : w.dynamicSlots) {
+        btRigidBody& rb = *w.bodies[slot - 1].rb;
+        if (w.bodies[slot - 1].joints > 0 && rb.isActive() && rb.getDeactivationTime() > 0)
+            rb.setDeactivationTime(rb.getDeactivationTime() + dt * (gDeactivationTime / kJointedSleepDelay - 1));
+    }
 
     // The pairs touching now: the trigger pairs the near callback found, then the solid ones. A new solid
     // pair needs a point at or inside the surface, or one the pair closed on during this step (the solver

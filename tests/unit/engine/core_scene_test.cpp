@@ -2,6 +2,8 @@
 // transform through a parent chain.
 
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <functional>
 
@@ -253,6 +255,20 @@ TEST_F(Scenes, ComponentLookupsWalkTheHierarchy) {
     EXPECT_THAT(all, ElementsAre(&p, &s));
 }
 
+namespace {
+// The world placement worked out afresh from the local values up the chain.
+engine::Mat4 chainMatrix(const SceneObject& o) {
+    const engine::Transform& t = o.transform();
+    engine::Mat4 m = glm::translate(engine::Mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+                     glm::scale(engine::Mat4(1.0f), t.localScale());
+    return o.parent() ? chainMatrix(*o.parent()) * m : m;
+}
+engine::Quat chainRotation(const SceneObject& o) {
+    return o.parent() ? glm::normalize(chainRotation(*o.parent()) * o.transform().localRotation())
+                      : o.transform().localRotation();
+}
+} // namespace
+
 // Anything that moves an object in the world, its own change or one above it, moves its world stamp on;
 // reading its placement does not.
 TEST_F(Scenes, WorldStampMovesWithEveryChangeOfPlacementUpTheChain) {
@@ -286,6 +302,11 @@ TEST_F(Scenes, WorldStampMovesWithEveryChangeOfPlacementUpTheChain) {
         EXPECT_EQ(leaf.transform().worldStamp(), before) << "reading";
         c.change();
         EXPECT_GT(leaf.transform().worldStamp(), before);
+        // What was read before the change is not handed out again.
+        EXPECT_EQ(leaf.transform().localToWorld(), chainMatrix(leaf));
+        EXPECT_EQ(leaf.transform().position(), engine::Vec3(chainMatrix(leaf)[3]));
+        const engine::Quat d = leaf.transform().rotation() - chainRotation(leaf);
+        EXPECT_LT(std::abs(d.w) + std::abs(d.x) + std::abs(d.y) + std::abs(d.z), 1e-6f);
     }
     const uint64_t leafNow = leaf.transform().worldStamp();
     mid.transform().setLocalPosition({9, 9, 9}); // no longer above the leaf

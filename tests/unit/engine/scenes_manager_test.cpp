@@ -1,5 +1,7 @@
 // The scene manager: build list, loads by name and index, staged background loads that hold at 0.9
 // until activation is allowed and activate at the end of that frame, load stages, persistent objects.
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/engine/scene_manager.h"
@@ -219,6 +221,43 @@ TEST_F(ScenesTest, ARoutineCanAwaitABackgroundLoad) {
     ASSERT_TRUE(op.isDone);
     frames(1);
     EXPECT_EQ(waiter.phase, 2) << "resumes on the frame after activation";
+}
+
+// The parsed scene file is kept while the file is unchanged; an edited file is read again, a broken one
+// fails its load with the parser's line.
+TEST_F(ScenesTest, AStagedLoadReusesTheParsedFileUntilItChanges) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("sp-scenes-cache-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::copy(contentDir(), root, fs::copy_options::recursive);
+    ASSERT_TRUE(manager.setContentRoot(root));
+    auto loadMenu = [&] {
+        engine::AsyncOperation& op = manager.loadSceneAsync("Menu");
+        for (int i = 0; i < 20 && !op.isDone; ++i)
+            frames(1);
+        return &op;
+    };
+    auto first = manager.document("Menu");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(loadMenu()->scene);
+    EXPECT_EQ(manager.document("Menu"), first) << "not parsed again";
+
+    {
+        std::ofstream(root / "scenes" / "Menu.json") << "[ { \"name\": \"EditedMenu\" } ]\n";
+    }
+    EXPECT_NE(manager.document("Menu"), first);
+    EXPECT_TRUE(loadMenu()->scene);
+    EXPECT_NE(engine.findByPath("EditedMenu"), nullptr);
+
+    {
+        std::ofstream(root / "scenes" / "Menu.json") << "[ { \"name\": \n";
+    }
+    EXPECT_EQ(manager.document("Menu"), nullptr);
+    const engine::AsyncOperation* broken = loadMenu();
+    EXPECT_EQ(broken->scene, nullptr);
+    ASSERT_FALSE(broken->errors.empty());
+    EXPECT_NE(broken->errors.back().find("Menu.json:"), std::string::npos) << broken->errors.back();
+    fs::remove_all(root);
 }
 
 TEST_F(ScenesTest, AnUnknownSceneGivesADoneOperationWithAnError) {

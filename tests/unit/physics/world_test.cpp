@@ -369,6 +369,46 @@ TEST(Pairs, RemovingABodyEndsItsPairsWithoutEvents) {
     EXPECT_EQ(tally.enters, 2);
 }
 
+// A trigger pair whose bodies stand still keeps its state without being tested again; one rebuilt in
+// place (no longer ignored, or given new shapes) is tested afresh though neither body moved.
+TEST(Pairs, StillTriggerPairKeepsItsStateAndARebuiltOneIsTestedAgain) {
+    Level level;
+    level.world.setGravity({0, 0, 0});
+    BodyId zone = level.add("zone", box({1, 1, 1}), {0, 0, 0}, BodyKind::Kinematic, 0, true);
+    BodyId visitor = level.add("visitor", sphere(0.25f), {1.1f, 0, 0}, BodyKind::Kinematic);
+    // Each of the two keeps another pair throughout, so both are looked at in every step.
+    level.add("post", sphere(0.25f), {-1.1f, 0, 0}, BodyKind::Kinematic);
+    level.add("other zone", box({0.2f, 0.2f, 0.2f}), {1.4f, 0, 0}, BodyKind::Kinematic, 0, true);
+    Tally tally;
+    auto run = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            level.world.step(kDt);
+            tally.take(level.world);
+        }
+    };
+    run(30);
+    EXPECT_EQ(tally.enters, 3); // zone-visitor, zone-post, other zone-visitor
+    EXPECT_EQ(tally.exits, 0) << "still touching while nothing moves";
+    tally = {};
+    level.world.setIgnorePair(zone, visitor, true);
+    run(2);
+    level.world.setIgnorePair(zone, visitor, false);
+    run(2);
+    EXPECT_EQ(tally.enters, 1) << "no longer ignored, in place";
+    Shape small = sphere(0.05f); // 1.05 from the centre: clear of the zone
+    level.world.setShapes(visitor, {&small, 1});
+    run(2);
+    EXPECT_EQ(tally.enters, 1);
+    EXPECT_EQ(tally.exits, 0) << "a rebuilt body's pairs end silently";
+    Shape big = sphere(0.25f);
+    level.world.setShapes(visitor, {&big, 1});
+    run(2);
+    EXPECT_EQ(tally.enters, 3) << "grown back in place"; // both zones again
+    level.world.setPose(visitor, {3, 0, 0}, Quat(1, 0, 0, 0));
+    run(2);
+    EXPECT_EQ(tally.exits, 2);
+}
+
 TEST(Pairs, IgnoredPairNeitherTouchesNorReports) {
     Level level;
     BodyId floor = level.add("floor", box({5, 0.5f, 5}), {0, -0.5f, 0});
@@ -590,6 +630,46 @@ TEST(Joints, RemovingABodyRemovesItsJoints) {
     level.world.removeBody(weight);
     level.world.step(kDt); // no dangling constraint
     EXPECT_EQ(level.world.bodyCount(), 0u);
+}
+
+// A jointed pair (a ragdoll's two parts) rocking gently sleeps soon after it slows; a lone body at the
+// same speeds keeps Bullet's stricter rule, and a joint taken away takes the jointed rule with it.
+TEST(Joints, JointedPartsSleepSoonerThanALoneBody) {
+    Level level;
+    level.world.setGravity({0, 0, 0});
+    BodyId lone = level.add("lone", box({0.2f, 0.2f, 0.2f}), {0, 1, 5}, BodyKind::Dynamic);
+    BodyId partA = level.add("part a", box({0.2f, 0.2f, 0.2f}), {0, 1, 0}, BodyKind::Dynamic);
+    BodyId partB = level.add("part b", box({0.2f, 0.2f, 0.2f}), {0.5f, 1, 0}, BodyKind::Dynamic);
+    JointDesc j;
+    j.type = JointType::Fixed;
+    j.a = partA;
+    j.b = partB;
+    const JointId joint = level.world.addJoint(j);
+    ASSERT_TRUE(joint);
+    // Each drifts at 1.5 m/s: below the jointed parts' sleeping speed, above a lone body's.
+    auto push = [&] {
+        for (BodyId b : {lone, partA, partB})
+            level.world.setVelocity(b, {0, 0, 1.5f});
+    };
+    auto stepsToSleep = [&](BodyId b) {
+        for (int i = 1; i <= 120; ++i) {
+            level.world.step(kDt);
+            if (level.world.isSleeping(b)) return i;
+        }
+        return 999;
+    };
+    push();
+    const int jointed = stepsToSleep(partA);
+    EXPECT_LE(jointed, 15) << "about 0.15 s";
+    EXPECT_TRUE(level.world.isSleeping(partB)) << "the two sleep together";
+    EXPECT_FALSE(level.world.isSleeping(lone)) << "a lone body at 1.5 m/s stays awake";
+
+    level.world.removeJoint(joint);
+    level.world.wakeUp(partA);
+    level.world.setVelocity(partA, {0, 0, 0.5f});
+    const int alone = stepsToSleep(partA);
+    EXPECT_GE(alone, 30) << "Bullet's half second once the joint is gone";
+    EXPECT_LT(alone, 999);
 }
 
 // ---------------------------------------------------------------- projectiles
