@@ -11,6 +11,7 @@
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/pool.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/registry.h"
@@ -41,6 +42,8 @@ constexpr float kTimerSlack = 1e-4f;
 // ---------------------------------------------------------------- set-up
 
 void ShipEnemy::awake() {
+    // Its body is built now, while the level wakes, and only switched on at death.
+    if (deadReplacement) engine::Pools::of(engine()).reserve(deadReplacement, 1, object().scene());
     if (AlertDelayed) schedule("AlertNow", alertDelayedTime);
     CurrentWaypoints.clear();
     CurrentWaypoints.reserve(Waypoints.size());

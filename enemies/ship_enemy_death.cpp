@@ -12,6 +12,7 @@
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/pool.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/templates.h"
@@ -104,7 +105,7 @@ void ShipEnemy::makeBody() {
     kit::Arrow::releaseAll(object());
 
     engine::SceneObject* body =
-        engine::instantiate(engine(), deadReplacement, transform().position(), transform().rotation());
+        engine::Pools::of(engine()).take(deadReplacement, transform().position(), transform().rotation());
     if (!body) return;
     if (RandomTextures && !Textures.empty() && selectedTexture >= 0 &&
         selectedTexture < static_cast<int32_t>(Textures.size()))
@@ -119,7 +120,8 @@ void ShipEnemy::makeBody() {
         FPSWalker = GameController::instance->fpsPlayer->getComponentInChildren<kit::PlayerMovement>();
     if (FPSWalker) {
         if (physics::CharacterController* capsule = FPSWalker->controller()) {
-            std::vector<physics::Collider*> colliders;
+            static thread_local std::vector<physics::Collider*> colliders; // kept: no allocation per death
+            colliders.clear();
             body->getComponentsInChildren<physics::Collider>(colliders, true);
             auto& phys = physics::PhysicsSystem::of(engine());
             for (physics::Collider* c : colliders)
@@ -131,7 +133,8 @@ void ShipEnemy::makeBody() {
     engine::Vec3 push = transform().position() - attackerPos2;
     if (glm::dot(push, push) > 1e-12f) {
         push = glm::normalize(push) * kSpinePush;
-        std::vector<physics::Rigidbody*> bodies;
+        static thread_local std::vector<physics::Rigidbody*> bodies;
+        bodies.clear();
         body->getComponentsInChildren<physics::Rigidbody>(bodies, true);
         for (physics::Rigidbody* rb : bodies)
             if (rb->object().name() == "mixamorig:Spine") rb->addForce(push, physics::ForceMode::Impulse);

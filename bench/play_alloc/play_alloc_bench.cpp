@@ -124,10 +124,13 @@ Tally playCounted(const fs::path& content, int level, int warmupFrames, int coun
 
 int main(int argc, char** argv) {
     fs::path content = driver::findContent();
-    int warmup = 240, frames = 600;
+    int warmup = 240, frames = 600, first = 1, last = 4;
     for (int i = 1; i + 1 < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--content") content = argv[++i];
+        else if (a == "--levels") {
+            if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2) first = last = std::atoi(argv[i]);
+        }
         else if (a == "--warmup") warmup = std::atoi(argv[++i]);
         else if (a == "--frames") frames = std::atoi(argv[++i]);
     }
@@ -135,7 +138,7 @@ int main(int argc, char** argv) {
     std::printf("%-6s %8s %14s %12s %14s %12s\n", "level", "frames", "game allocs", "per frame", "bot allocs",
                 "per frame");
     bool clean = true;
-    for (int level = 1; level <= 4; ++level) {
+    for (int level = first; level <= last; ++level) {
         Tally t = playCounted(content, level, warmup, frames);
         if (t.frames <= 0) return 1;
         std::printf("%-6d %8d %14ld %12.2f %14ld %12.2f\n", level, t.frames, t.game, double(t.game) / t.frames,

@@ -54,6 +54,7 @@ public:
     virtual void lateUpdate();                         // every frame after routines (never call the base)
     virtual void onDisable() {}                        // each time it stops being active
     virtual void onDestroy() {}                        // once, when destroyed, if awake ran
+    virtual void onPooled() {} // its pooled copy came back (after onDisable): forget the last use
     virtual void onTriggerEnter(physics::Collider&) {} // a trigger started touching
     virtual void onTriggerExit(physics::Collider&) {}  // a trigger stopped touching
     virtual void onCollisionEnter(const physics::Collision&) {} // a solid contact began
@@ -82,6 +83,7 @@ public:
 private:
     friend class Engine;
     friend class SceneObject;
+    friend class Pools;
 
     // Hot fields first: the update walk and engine() read them next to the vtable pointer.
     Engine* engine_ = nullptr;      // object_'s engine; objects never change engines

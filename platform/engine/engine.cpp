@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "platform/engine/engine_impl.h"
+#include "platform/engine/pool.h"
 
 namespace engine {
 
@@ -627,8 +628,12 @@ void Engine::Impl::runDestroys() {
     // onDestroy may destroy more: those go in this same pass.
     for (std::size_t i = 0; i < pendingDestroys.size(); ++i) {
         PendingDestroy d = pendingDestroys[i];
-        if (SceneObject* o = d.object.get())
-            destroyObjectNow(*o);
+        if (SceneObject* o = d.object.get()) {
+            if (Pools::pooled(*o) && !tearingDown)
+                Pools::of(self).giveBack(*o); // kept for the next use
+            else
+                destroyObjectNow(*o);
+        }
         else if (Component* c = d.component.get())
             destroyComponentNow(*c);
     }

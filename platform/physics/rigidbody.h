@@ -34,6 +34,7 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    void onPooled() override { pendingVelocity_ = engine::Vec3(0.0f); } // comes back at rest
     void onDestroy() override;
 
 private:
