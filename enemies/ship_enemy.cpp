@@ -22,6 +22,7 @@
 #include "platform/kit/player_movement.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/nav_system.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh_renderer.h"
@@ -44,6 +45,22 @@ constexpr float kTimerSlack = 1e-4f;
 void ShipEnemy::awake() {
     // Its body is built now, while the level wakes, and only switched on at death.
     if (deadReplacement) engine::Pools::of(engine()).reserve(deadReplacement, 1, object().scene());
+    for (const auto* list : {&hitSounds, &AlertAnnouncings})
+        audio::preload(*list);
+    audio::preload(FireSound);
+    audio::preload(DeadSound);
+    // The gun falls on death: its body's parts are added now, switched off, so dying builds nothing.
+    if (GunObject) {
+        engine::SceneObject& gun = *GunObject;
+        if (!gun.getComponent<physics::Rigidbody>()) {
+            gunBody_ = &gun.addComponent<physics::Rigidbody>();
+            gunBody_->setEnabled(false);
+        }
+        if (!gun.getComponent<physics::Collider>()) { // its mesh is approximated by a box
+            gunCollider_ = &gun.addComponent<physics::BoxCollider>();
+            gunCollider_->setEnabled(false);
+        }
+    }
     if (AlertDelayed) schedule("AlertNow", alertDelayedTime);
     CurrentWaypoints.clear();
     CurrentWaypoints.reserve(Waypoints.size());

@@ -34,6 +34,10 @@ class PlayerMovement;
 namespace nav {
 class NavMeshAgent;
 }
+namespace physics {
+class Collider;
+class Rigidbody;
+} // namespace physics
 namespace render {
 class MeshRenderer;
 }
@@ -141,6 +145,8 @@ private:
     engine::Ref<nav::NavMeshAgent> agent_;
     engine::Ref<anim::Animator> animator_;
     engine::Ref<engine::SceneObject> bodyPart_; // the zone of the fatal hit
+    engine::Ref<physics::Rigidbody> gunBody_;     // added to the gun at wake, switched on at death
+    engine::Ref<physics::Collider> gunCollider_;
     bool muzzleShown_ = false;
     bool shotThisFrame_ = false;
 };

@@ -79,9 +79,11 @@ void ShipEnemy::die(bool isGrenadeDie) {
         engine::SceneObject& gun = *GunObject;
         gun.setParent(nullptr, true);
         engine().destroy(gun, destroyTime);
+        // Its rigid body and box were added switched off when the soldier woke (or came with it).
+        if (gunBody_) gunBody_->setEnabled(true);
         auto& rb = gun.getComponent<physics::Rigidbody>() ? *gun.getComponent<physics::Rigidbody>()
                                                           : gun.addComponent<physics::Rigidbody>();
-        // The gun's mesh is approximated by a box.
+        if (gunCollider_) gunCollider_->setEnabled(true);
         if (!gun.getComponent<physics::Collider>()) gun.addComponent<physics::BoxCollider>();
         rb.isKinematic = false;
         rb.addForce(engine::kForward * hitForce, physics::ForceMode::Impulse);

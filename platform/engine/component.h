@@ -55,6 +55,9 @@ public:
     virtual void onDisable() {}                        // each time it stops being active
     virtual void onDestroy() {}                        // once, when destroyed, if awake ran
     virtual void onPooled() {} // its pooled copy came back (after onDisable): forget the last use
+    // Its copy was just built into a pool, switched off: make room now for what its first use would
+    // otherwise allocate in play.
+    virtual void prepare() {}
     virtual void onTriggerEnter(physics::Collider&) {} // a trigger started touching
     virtual void onTriggerExit(physics::Collider&) {}  // a trigger stopped touching
     virtual void onCollisionEnter(const physics::Collision&) {} // a solid contact began

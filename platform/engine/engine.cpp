@@ -48,6 +48,11 @@ Engine::Impl::Impl(Engine& e) : self(e) {
 }
 
 Engine::Engine() : impl_(std::make_unique<Impl>(*this)) {
+    // Destroy requests come and go in play: room for a fight's worth up front.
+    impl_->pendingDestroys.reserve(64);
+    impl_->delayedDestroys.reserve(256);
+    impl_->pendingStarts.reserve(256);
+    impl_->pendingAdds.reserve(64);
     // Owners handed to our scheduler are components (Component::startRoutine).
     impl_->routines->setErrorSink([this](const void* owner, std::string_view name, std::string_view what) {
         std::string op = name.empty() ? std::string("routine") : "routine " + std::string(name);
@@ -411,11 +416,29 @@ void Engine::Impl::insertEntry(Component& c, int hook) {
         usedBuckets.insert(std::lower_bound(usedBuckets.begin(), usedBuckets.end(), c.typeOrder_),
                            c.typeOrder_);
     }
+    if (b.lists[hook].promised > 0) --b.lists[hook].promised;
     auto& entries = b.lists[hook].entries;
     entries.insert(std::lower_bound(entries.begin(), entries.end(), c.serial_,
                                     [](const Entry& e, uint64_t s) { return e.serial < s; }),
                    Entry{c.serial_, &c});
     c.listed_ |= static_cast<uint8_t>(kHookBits[hook]);
+}
+
+void Engine::Impl::makeListRoom(Component& c) {
+    const auto order = static_cast<std::size_t>(c.typeOrder_);
+    if (c.typeOrder_ < 0 || walking) return; // a walk holds the lists: they must not move under it
+    if (order >= buckets.size()) buckets.resize(order + 1);
+    Bucket& b = buckets[order];
+    for (int h = 0; h < 2; ++h)
+        if (c.hooks_ & kHookBits[h]) {
+            if (!b.used) {
+                b.used = true;
+                usedBuckets.insert(std::lower_bound(usedBuckets.begin(), usedBuckets.end(), c.typeOrder_),
+                                   c.typeOrder_);
+            }
+            HookList& list = b.lists[h];
+            list.entries.reserve(list.entries.size() + ++list.promised);
+        }
 }
 
 void Engine::Impl::unlistComponent(Component& c) {
@@ -652,14 +675,34 @@ void Engine::Impl::runDestroys() {
 void Engine::Impl::destroyObjectNow(SceneObject& o) {
     if (o.destroying_) return;
     Ref<SceneObject> guard(&o);
-    std::vector<SceneObject*> tree;
+    if (destroyDepth == destroyScratch.size()) {
+        auto& s = *destroyScratch.emplace_back(std::make_unique<DestroyScratch>());
+        s.tree.reserve(64);
+        s.comps.reserve(256);
+        s.owned.reserve(64);
+    }
+    DestroyScratch& scratch = *destroyScratch[destroyDepth];
+    ++destroyDepth;
+    struct Leave {
+        std::size_t& depth;
+        DestroyScratch& s;
+        ~Leave() {
+            s.tree.clear();
+            s.comps.clear();
+            s.owned.clear();
+            --depth;
+        }
+    } leave{destroyDepth, scratch};
+    std::vector<SceneObject*>& tree = scratch.tree;
+    tree.clear();
     collectTree(o, tree);
     // Marked first, so callbacks from here on cannot activate the tree or start routines on it.
     for (SceneObject* x : tree)
         x->destroyPending_ = x->destroying_ = true;
     if (o.activeInHierarchy_) deactivateTree(o);
 
-    std::vector<Ref<Component>> comps;
+    std::vector<Ref<Component>>& comps = scratch.comps;
+    comps.clear();
     for (SceneObject* x : tree)
         for (auto& c : x->components_)
             comps.emplace_back(c.get());
@@ -681,8 +724,8 @@ void Engine::Impl::destroyObjectNow(SceneObject& o) {
     auto& siblings = o.parent_ ? o.parent_->children_ : o.scene_->roots_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), &o));
     o.parent_ = nullptr;
-    std::vector<std::unique_ptr<SceneObject>> owned;
-    owned.reserve(tree.size());
+    std::vector<std::unique_ptr<SceneObject>>& owned = scratch.owned;
+    owned.clear();
     for (SceneObject* x : tree) {
         untag(*x);
         for (auto& c : x->components_) {

@@ -54,11 +54,17 @@ void Pools::reserve(const TemplateRef& ref, int count, Scene* scene) {
         SceneObject* root = instantiateInactive(engine_, ref, scene);
         if (!root) return;
         pools_[pool].waiting.push_back(adopt(*root, pool));
+        for (SceneObject* o : scratch_) // the tree adopt collected
+            for (auto& comp : o->components_) {
+                implOf(engine_).makeListRoom(*comp);
+                comp->prepare();
+            }
     }
 }
 
 SceneObject* Pools::take(const TemplateRef& ref, Vec3 position, Quat rotation) {
     if (!ref) return nullptr;
+    ++taken_;
     const uint32_t pool = poolFor(ref.name);
     std::vector<uint32_t>& waiting = pools_[pool].waiting;
     while (!waiting.empty()) {

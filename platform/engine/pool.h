@@ -32,6 +32,7 @@ public:
     // the pool when destroyed. nullptr when the template fails.
     SceneObject* take(const TemplateRef& ref, Vec3 position, Quat rotation);
     int waiting(std::string_view templateName) const; // copies ready to be taken
+    long taken() const { return taken_; }              // takes so far, pooled or new
 
     // The engine's destroy pass hands a pooled root here instead of deleting it.
     static bool pooled(const SceneObject& root);
@@ -60,6 +61,7 @@ private:
     std::vector<Pool> pools_;
     std::vector<Copy> copies_;
     std::vector<SceneObject*> scratch_;
+    long taken_ = 0;
 };
 
 } // namespace engine
