@@ -52,6 +52,7 @@ public:
     bool mute = false;        // plays at volume 0
 
     void awake() override;
+    void prepare() override { awake(); } // a pooled copy: the same, before it is taken
     void onEnable() override;
     void onDisable() override;
 

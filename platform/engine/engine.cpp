@@ -50,6 +50,7 @@ Engine::Impl::Impl(Engine& e) : self(e) {
 Engine::Engine() : impl_(std::make_unique<Impl>(*this)) {
     // Destroy requests come and go in play: room for a fight's worth up front.
     impl_->pendingDestroys.reserve(64);
+    impl_->destroyScratch.reserve(8);
     impl_->delayedDestroys.reserve(256);
     impl_->pendingStarts.reserve(256);
     impl_->pendingAdds.reserve(64);

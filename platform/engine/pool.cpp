@@ -44,6 +44,10 @@ uint32_t Pools::adopt(SceneObject& root, uint32_t pool) {
         c.saved.push_back({o, o->transform().localPosition(), o->transform().localRotation(),
                            o->transform().localScale(), o == &root || o->activeSelf()});
     root.poolCopy_ = index + 1;
+    uint32_t inPool = 0;
+    for (const Copy& other : copies_)
+        inPool += other.root && other.pool == pool ? 1 : 0;
+    pools_[pool].waiting.reserve(inPool); // every copy can wait at once
     return index;
 }
 

@@ -28,6 +28,8 @@ Quat gl(const btQuaternion& q) {
     return Quat(q.w(), q.x(), q.y(), q.z());
 }
 
+constexpr std::size_t kShapesPerBody = 4; // a compound of a few parts at most, as a rule
+
 uint64_t pairKey(uint32_t a, uint32_t b) {
     if (a > b) std::swap(a, b);
     return (uint64_t(a) << 32) | b;
@@ -319,6 +321,9 @@ BodyId World::addBody(const BodyDesc& d) {
             w.spareDesc.pop_back();
             w.bodies.back().shapes = std::move(w.spareShapes.back());
             w.spareShapes.pop_back();
+        } else { // a slot is used again by any body: room for a few shapes from the start
+            w.bodies.back().desc.reserve(kShapesPerBody);
+            w.bodies.back().shapes.reserve(kShapesPerBody + 1);
         }
     }
     BodySlot& b = w.bodies[slot - 1];
@@ -377,7 +382,6 @@ void World::removeBody(BodyId id) {
 
 void World::reserve(int bodies, int joints) {
     Impl& w = *impl_;
-    constexpr std::size_t kShapesPerBody = 4; // a compound of a few parts at most, as a rule
     const auto nb = static_cast<std::size_t>(std::max(bodies, 0));
     const auto nj = static_cast<std::size_t>(std::max(joints, 0));
     const std::size_t live = w.bodies.size() - w.freeBodies.size();
