@@ -55,8 +55,8 @@ public:
     virtual void onDisable() {}                        // each time it stops being active
     virtual void onDestroy() {}                        // once, when destroyed, if awake ran
     virtual void onPooled() {} // its pooled copy came back (after onDisable): forget the last use
-    // Its copy was just built into a pool, switched off: make room now for what its first use would
-    // otherwise allocate in play.
+    // Its object waits switched off (a pooled copy, or a part of a level that woke without it): make
+    // room now for what its first waking would otherwise allocate in play. Once, before any awake.
     virtual void prepare() {}
     virtual void onTriggerEnter(physics::Collider&) {} // a trigger started touching
     virtual void onTriggerExit(physics::Collider&) {}  // a trigger stopped touching

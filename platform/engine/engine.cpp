@@ -270,17 +270,36 @@ bool Engine::Impl::shouldBeActive(const SceneObject& o) {
 
 void Engine::Impl::refreshActivity(SceneObject& o) {
     bool should = shouldBeActive(o);
-    if (should && !o.activeInHierarchy_)
+    if (should && !o.activeInHierarchy_) {
+        // Switched on in play (a level at the start of its mission, a spawned group): what stays off
+        // in it makes ready now. A scene's own load does not, so levels waiting switched off cost nothing.
+        const bool before = prepareHidden;
+        prepareHidden = true;
         activateTree(o);
+        prepareHidden = before;
+    }
     else if (!should && o.activeInHierarchy_)
         deactivateTree(o);
 }
 
 // Depth first, parents first; each component gets awake (first time) then onEnable. A callback may
 // deactivate, reparent or destroy things: every step re-checks before going on.
+// The first time a tree wakes, the parts of it that stay switched off make ready for their own first
+// waking in play (a level's bombs, fires and effects): Component::prepare, once per object.
+void Engine::Impl::prepareTree(SceneObject& o) {
+    if (o.prepared_) return;
+    o.prepared_ = true;
+    for (std::size_t i = 0; i < o.components_.size(); ++i)
+        if (!o.components_[i]->awoken_) self.guarded(*o.components_[i], "prepare", [&] { o.components_[i]->prepare(); });
+    for (std::size_t i = 0; i < o.children_.size(); ++i)
+        prepareTree(*o.children_[i]);
+}
+
 void Engine::Impl::activateTree(SceneObject& o) {
     if (o.activeInHierarchy_ || !shouldBeActive(o)) return;
     o.activeInHierarchy_ = true;
+    const bool first = !o.prepared_;
+    o.prepared_ = true;
     Ref<SceneObject> guard(&o);
     for (std::size_t i = 0; i < o.components_.size(); ++i) {
         if (!guard || !o.activeInHierarchy_) return;
@@ -293,7 +312,9 @@ void Engine::Impl::activateTree(SceneObject& o) {
     }
     for (std::size_t i = 0; i < o.children_.size(); ++i) {
         if (!guard || !o.activeInHierarchy_) return;
-        activateTree(*o.children_[i]);
+        SceneObject& child = *o.children_[i];
+        if (first && prepareHidden && !child.activeSelf_) prepareTree(child);
+        activateTree(child);
     }
 }
 
@@ -371,6 +392,13 @@ void Engine::LoadBatch::finish() {
     entries.swap(m.batchEntries);
     for (auto& e : entries)
         if (SceneObject* o = e.object.get()) o->loading_ = false;
+    const bool before = m.prepareHidden;
+    m.prepareHidden = false; // a load: see refreshActivity
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m.prepareHidden, before};
     // Creation order: a parent comes before its children, so activating it reaches them depth first.
     for (auto& e : entries) {
         if (SceneObject* o = e.object.get()) {

@@ -91,6 +91,8 @@ struct Engine::Impl {
     // Room in c's update lists for when it starts (a pooled copy's components), so listing it then
     // allocates nothing.
     void makeListRoom(Component& c);
+    void prepareTree(SceneObject& o);
+    bool prepareHidden = false; // activateTree prepares the switched-off parts of what it wakes
     std::size_t destroyDepth = 0;
     struct DelayedDestroy {
         double due;

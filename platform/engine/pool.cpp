@@ -58,11 +58,13 @@ void Pools::reserve(const TemplateRef& ref, int count, Scene* scene) {
         SceneObject* root = instantiateInactive(engine_, ref, scene);
         if (!root) return;
         pools_[pool].waiting.push_back(adopt(*root, pool));
-        for (SceneObject* o : scratch_) // the tree adopt collected
+        for (SceneObject* o : scratch_) { // the tree adopt collected
+            o->prepared_ = true;
             for (auto& comp : o->components_) {
                 implOf(engine_).makeListRoom(*comp);
                 comp->prepare();
             }
+        }
     }
 }
 

@@ -120,6 +120,7 @@ private:
     bool destroyPending_ = false;                        // destroy() called
     bool destroying_ = false;                            // being torn down now
     uint32_t poolCopy_ = 0;                              // a pooled copy's root: its record + 1
+    bool prepared_ = false;                              // its components' prepare ran (or awake did)
     uint64_t serial_ = 0;                                // creation order
     std::size_t sceneSlot_ = 0;                          // index in its scene's storage
     Scene* scene_ = nullptr;                             // owner
