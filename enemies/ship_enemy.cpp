@@ -45,6 +45,8 @@ constexpr float kTimerSlack = 1e-4f;
 void ShipEnemy::awake() {
     // Its body is built now, while the level wakes, and only switched on at death.
     if (deadReplacement) engine::Pools::of(engine()).reserve(deadReplacement, 1, object().scene());
+    bodyColliders_.reserve(32);
+    bodyParts_.reserve(32);
     for (const auto* list : {&hitSounds, &AlertAnnouncings})
         audio::preload(*list);
     audio::preload(FireSound);

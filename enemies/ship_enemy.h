@@ -147,6 +147,8 @@ private:
     engine::Ref<engine::SceneObject> bodyPart_; // the zone of the fatal hit
     engine::Ref<physics::Rigidbody> gunBody_;     // added to the gun at wake, switched on at death
     engine::Ref<physics::Collider> gunCollider_;
+    std::vector<physics::Collider*> bodyColliders_; // scratch for the body, sized at wake
+    std::vector<physics::Rigidbody*> bodyParts_;
     bool muzzleShown_ = false;
     bool shotThisFrame_ = false;
 };

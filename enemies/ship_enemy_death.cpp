@@ -122,7 +122,7 @@ void ShipEnemy::makeBody() {
         FPSWalker = GameController::instance->fpsPlayer->getComponentInChildren<kit::PlayerMovement>();
     if (FPSWalker) {
         if (physics::CharacterController* capsule = FPSWalker->controller()) {
-            static thread_local std::vector<physics::Collider*> colliders; // kept: no allocation per death
+            std::vector<physics::Collider*>& colliders = bodyColliders_;
             colliders.clear();
             body->getComponentsInChildren<physics::Collider>(colliders, true);
             auto& phys = physics::PhysicsSystem::of(engine());
@@ -135,7 +135,7 @@ void ShipEnemy::makeBody() {
     engine::Vec3 push = transform().position() - attackerPos2;
     if (glm::dot(push, push) > 1e-12f) {
         push = glm::normalize(push) * kSpinePush;
-        static thread_local std::vector<physics::Rigidbody*> bodies;
+        std::vector<physics::Rigidbody*>& bodies = bodyParts_;
         bodies.clear();
         body->getComponentsInChildren<physics::Rigidbody>(bodies, true);
         for (physics::Rigidbody* rb : bodies)

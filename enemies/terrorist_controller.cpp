@@ -41,6 +41,7 @@ void TerroristController::awake() {
     engine::Pools& pools = engine::Pools::of(engine());
     if (deadReplacement) pools.reserve(deadReplacement, 1, object().scene());
     if (bullet) pools.reserve(bullet, kBulletsReserved, object().scene());
+    bodyParts_.reserve(32);
     for (const auto* list : {&FireSound, &AlertSounds, &DeadSound, &HitSound, &ReloadSound, &flashSound})
         audio::preload(*list);
     initialFlashTime = flashTime;

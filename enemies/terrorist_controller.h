@@ -32,6 +32,9 @@ class AudioSource;
 namespace kit {
 class BodyRemover;
 }
+namespace physics {
+class Rigidbody;
+}
 namespace nav {
 class NavMeshAgent;
 }
@@ -220,6 +223,7 @@ public:
     double rangeWait(const std::vector<int32_t>& range);
 
 private:
+    std::vector<physics::Rigidbody*> bodyParts_; // scratch for the body's push, sized at wake
     bool isDeadAnim() const;
     void aimReset();
     void stopAgent();

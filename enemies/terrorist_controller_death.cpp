@@ -89,7 +89,7 @@ void TerroristController::RagdollInstantiate() {
         if (auto* material = body->getComponent<terroristMaterial>()) material->MaterialChange(CurrentMat->material);
     CopyTransformsRecurse(object(), *body);
 
-    static thread_local std::vector<physics::Rigidbody*> bodies; // kept: no allocation per death
+    std::vector<physics::Rigidbody*>& bodies = bodyParts_; // sized at wake
     bodies.clear();
     body->getComponentsInChildren<physics::Rigidbody>(bodies, true);
     physics::RaycastHit hit;

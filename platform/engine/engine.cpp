@@ -51,6 +51,8 @@ Engine::Engine() : impl_(std::make_unique<Impl>(*this)) {
     // Destroy requests come and go in play: room for a fight's worth up front.
     impl_->pendingDestroys.reserve(64);
     impl_->destroyScratch.reserve(8);
+    for (int depth = 0; depth < 2; ++depth) // a destroy, and one made by its onDestroy
+        impl_->addDestroyScratch();
     impl_->delayedDestroys.reserve(256);
     impl_->pendingStarts.reserve(256);
     impl_->pendingAdds.reserve(64);
@@ -453,6 +455,13 @@ void Engine::Impl::insertEntry(Component& c, int hook) {
     c.listed_ |= static_cast<uint8_t>(kHookBits[hook]);
 }
 
+void Engine::Impl::addDestroyScratch() {
+    auto& s = *destroyScratch.emplace_back(std::make_unique<DestroyScratch>());
+    s.tree.reserve(64);
+    s.comps.reserve(256);
+    s.owned.reserve(64);
+}
+
 void Engine::Impl::makeListRoom(Component& c) {
     const auto order = static_cast<std::size_t>(c.typeOrder_);
     if (c.typeOrder_ < 0 || walking) return; // a walk holds the lists: they must not move under it
@@ -704,12 +713,7 @@ void Engine::Impl::runDestroys() {
 void Engine::Impl::destroyObjectNow(SceneObject& o) {
     if (o.destroying_) return;
     Ref<SceneObject> guard(&o);
-    if (destroyDepth == destroyScratch.size()) {
-        auto& s = *destroyScratch.emplace_back(std::make_unique<DestroyScratch>());
-        s.tree.reserve(64);
-        s.comps.reserve(256);
-        s.owned.reserve(64);
-    }
+    if (destroyDepth == destroyScratch.size()) addDestroyScratch();
     DestroyScratch& scratch = *destroyScratch[destroyDepth];
     ++destroyDepth;
     struct Leave {

@@ -94,6 +94,7 @@ struct Engine::Impl {
     void prepareTree(SceneObject& o);
     bool prepareHidden = false; // activateTree prepares the switched-off parts of what it wakes
     std::size_t destroyDepth = 0;
+    void addDestroyScratch();
     struct DelayedDestroy {
         double due;
         PendingDestroy what;

@@ -39,6 +39,8 @@ Object::Object() {
         s.generations.push_back(1);
         detail::gSlots.generations = s.generations.data();
         detail::gSlots.size = static_cast<uint32_t>(s.generations.size());
+        // Never more free slots than slots: freeing one in play (a destroy) then never grows the list.
+        if (s.free.capacity() < s.generations.capacity()) s.free.reserve(s.generations.capacity());
     }
     handle_ = {index, s.generations[index]};
 }
@@ -61,6 +63,8 @@ void Object::renewHandle() {
         s.generations.push_back(1);
         detail::gSlots.generations = s.generations.data();
         detail::gSlots.size = static_cast<uint32_t>(s.generations.size());
+        // Never more free slots than slots: freeing one in play (a destroy) then never grows the list.
+        if (s.free.capacity() < s.generations.capacity()) s.free.reserve(s.generations.capacity());
     }
     handle_ = {index, s.generations[index]};
 }

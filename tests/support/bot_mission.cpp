@@ -127,10 +127,16 @@ MissionAllocations countMission(const fs::path& content, int level, int warmupFr
         const long takenBefore = engine::Pools::of(engine).taken();
         {
             AllocationCounter counter;
-            for (; t.frames < countedFrames && inPlay(); ++t.frames)
+            long kept = 0, keptBot = 0; // up to the last frame of play
+            for (; t.frames < countedFrames && inPlay(); ++t.frames) {
                 engine.frame(kDt);
-            t.bot = botTotal;
-            t.game = counter.count() - botTotal;
+                // The frame that ends the mission opens its outcome screens: that is not play.
+                if (!inPlay()) break;
+                kept = counter.count();
+                keptBot = botTotal;
+            }
+            t.bot = keptBot;
+            t.game = kept - keptBot;
         }
         t.ended = !inPlay();
         t.sounds = sounds ? long(sounds->lastSeq() - soundsBefore) : 0;

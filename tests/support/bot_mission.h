@@ -18,7 +18,8 @@ struct MissionAllocations {
     bool ended = false; // the mission was complete or lost before the counted frames ran out
 };
 
-// Counting stops when the mission ends (the outcome screens are not play).
+// Counting stops when the mission ends: the frame that ends it opens the outcome screens, which are
+// not play, and is left out.
 MissionAllocations countMission(const std::filesystem::path& content, int level, int warmupFrames,
                                 int countedFrames, uint64_t seed = 1);
 
