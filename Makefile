@@ -4,7 +4,7 @@ BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 DEPS_STAMP := build/.deps-ok
 
-.PHONY: all deps configure build run test test-asan fuzz fuzz-long crash-test soak bench format clean
+.PHONY: all deps configure build run test test-asan fuzz fuzz-long crash-test soak bench bench-peer format clean
 
 all: build
 
@@ -68,6 +68,11 @@ soak: $(DEPS_STAMP)
 
 bench: build
 	scripts/run-benches $(BUILD_DIR)
+
+# The arena against the peer engine's headless build (installed only for this target).
+bench-peer: build
+	scripts/install-deps --peer
+	bench/peer/run $(BUILD_DIR)
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs -r clang-format -i

@@ -9,6 +9,7 @@
 #include "core/game_prefs.h"
 #include "core/globals.h"
 #include "core/level_controller.h"
+#include "core/level_supplies.h"
 #include "core/moble_input_controller.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
@@ -87,6 +88,11 @@ void GameController::awake() {
         grenadeCount = store.getInt(keys::Grenades, 0);
         flashCount = store.getInt(keys::Flashbang, 0);
     }
+    // Grenades the level hands out come on top of the stock, for this mission only.
+    if (auto* supplies = levelObj ? levelObj->getComponent<LevelSupplies>() : nullptr) {
+        handedGrenades_ = supplies->handedGrenades();
+        grenadeCount = engine::addSaturated(grenadeCount, handedGrenades_);
+    }
     // A retry of level 5 opens with at least one flash-bang, without wiping the ones the player bought.
     if (Globals::currentLevelNumber == 5 && store.getInt(keys::IsLevel5FailedOnce, 0) == 1)
         flashCount = std::max(flashCount, 1);
@@ -164,7 +170,10 @@ void GameController::onFireBtnDown() {
         schedule("CustomFlashBang", 2.0);
     } else {
         grenadeCount -= 1;
-        store.setInt(keys::Grenades, grenadeCount);
+        if (handedGrenades_ > 0)
+            --handedGrenades_; // the level's own go first and never reach the stock
+        else
+            store.setInt(keys::Grenades, grenadeCount);
         if (ui) ui->updateGrenadeCounter(grenadeCount);
     }
     isGrenadeSelected = false;

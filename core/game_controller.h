@@ -158,6 +158,7 @@ private:
     ads::Event<RewardVideoResults, RewardType, int>::Id rewardSubscription_ = 0;
     bool missionCompleted_ = false;   // completion is paid once
     bool hostageFireStarted_ = false; // the per-frame hostage start runs once per mission
+    int32_t handedGrenades_ = 0;      // of grenadeCount, the level's own (LevelSupplies): thrown first
 };
 
 void registerGameController();

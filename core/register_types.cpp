@@ -3,6 +3,7 @@
 #include "core/game_controller.h"
 #include "core/level_controller.h"
 #include "core/level_meta.h"
+#include "core/level_supplies.h"
 #include "core/moble_input_controller.h"
 #include "enemies/register_types.h"
 #include "missions/register_types.h"
@@ -12,6 +13,7 @@
 void registerCoreTypes() {
     registerLevelMeta();
     registerLevelController();
+    registerLevelSupplies();
     registerGameController();
     registerMobleInputController();
 }

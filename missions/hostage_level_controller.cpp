@@ -78,7 +78,12 @@ engine::Routine HostageLevelController::fireHostages() {
     }
     // A pipe shot while the fire was still catching has already saved them: no countdown to show.
     if (pipeBroken_) co_return;
-    if (GameController* gc = gameController()) gc->showHintMenu();
+    GameController* gc = gameController();
+    if (!gc) co_return;
+    // One scene timer serves every hostage level; a level with its own countdown sets it before it shows.
+    if (countdownSeconds > 0 && gc->ui && gc->ui->timerObj)
+        if (auto* timer = gc->ui->timerObj->getComponent<TimerController>()) timer->totalTime = countdownSeconds;
+    gc->showHintMenu();
 }
 
 engine::Routine HostageLevelController::breakThePipe() {
@@ -130,6 +135,7 @@ void registerHostageLevelController() {
         .field("smokeObjs", &HostageLevelController::smokeObjs)
         .field("hostages", &HostageLevelController::hostages)
         .field("molotovFired", &HostageLevelController::molotovFired)
+        .field("countdownSeconds", &HostageLevelController::countdownSeconds)
         .op("fireMolotove", &HostageLevelController::fireMolotove)
         .op("fireHostages", &HostageLevelController::fireHostages)
         .op("breakThePipe", &HostageLevelController::breakThePipe);

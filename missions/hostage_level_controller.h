@@ -4,6 +4,7 @@
 // put the blazes out in reverse order, and the mission completes, or fails if the countdown ran out.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -27,6 +28,7 @@ public:
     std::vector<engine::Ref<engine::SceneObject>> smokeObjs;         // steam k of section k
     std::vector<engine::Ref<anim::Animator>> hostages;          // hostage k sits by blaze k
     bool molotovFired = false;                                       // the bottle flew; the pipe can break
+    int32_t countdownSeconds = 0; // this level's countdown; 0 keeps the scene timer's own totalTime
 
     static constexpr int kMainJet = 3; // the jet that runs whatever the number of sections
 

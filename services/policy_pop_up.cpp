@@ -68,37 +68,74 @@ bool isPlausibleEmail(std::string_view address) {
     return dot != std::string_view::npos && dot != 0 && dot + 1 < domain.size();
 }
 
+void PolicyEmailEntry::onEnable() {
+    ui::TextFocus::of(engine()).take(*this);
+    refresh();
+}
+
+void PolicyEmailEntry::onDisable() {
+    ui::TextFocus::of(engine()).release(*this);
+}
+
+void PolicyEmailEntry::close() {
+    // Keys typed later in this frame must not reach a closing field.
+    ui::TextFocus::of(engine()).release(*this);
+    engine().destroy(object());
+}
+
 void PolicyEmailEntry::refresh() {
-    if (field) field->text = typed;
+    if (hint) hint->object().setActive(typed.empty());
+    if (!field) return;
+    if (typed.size() <= kShownBytes) {
+        field->text = typed;
+        return;
+    }
+    // The end the player is typing at stays in the box; start on a whole character.
+    std::size_t from = typed.size() - (kShownBytes - 3);
+    while (from < typed.size() && (static_cast<unsigned char>(typed[from]) & 0xC0) == 0x80)
+        ++from;
+    field->text = "..." + typed.substr(from);
 }
 
 void PolicyEmailEntry::Type(std::string text) {
-    for (unsigned char c : text) {
-        if (typed.size() >= kMaxLength) break;
-        if (c < ' ' || c == 0x7f) continue;
-        typed.push_back(static_cast<char>(c));
+    // Whole UTF-8 characters only (the keyboard may send any), so a cut never leaves half of one.
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        bool whole = n > 0 && i + n <= text.size();
+        for (std::size_t k = 1; whole && k < n; ++k)
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (!whole) {
+            ++i; // a stray byte
+            continue;
+        }
+        if (typed.size() + n > kMaxLength) break;
+        if (n > 1 || (c >= ' ' && c != 0x7f)) typed.append(text, i, n);
+        i += n;
     }
     if (problem) problem->text.clear();
     refresh();
 }
 
 void PolicyEmailEntry::Erase() {
+    while (!typed.empty() && (static_cast<unsigned char>(typed.back()) & 0xC0) == 0x80)
+        typed.pop_back();
     if (!typed.empty()) typed.pop_back();
     refresh();
 }
 
 bool PolicyEmailEntry::Submit() {
     if (!isPlausibleEmail(typed)) {
-        if (problem) problem->text = "Please enter an e-mail address";
+        if (problem) problem->text = "Please enter a valid e-mail address";
         return false;
     }
     storeOf(engine()).setString(keys::PlayerGPS, typed);
-    engine().destroy(object());
+    close();
     return true;
 }
 
 void PolicyEmailEntry::Cancel() {
-    engine().destroy(object());
+    close();
 }
 
 void PolicyUI::PrivacyPolicyBtn() {
@@ -109,7 +146,11 @@ void PolicyUI::PrivacyPolicyBtn() {
     const engine::json::Value* pages = service->app().settings().find("privacyPolicy.pages");
     if (!pages || !pages->isArray() || pages->size() < static_cast<std::size_t>(value)) return;
     const engine::json::Value& page = pages->items()[value - 1];
-    if (page.isString() && !page.asString().empty()) service->app().openURL(page.asString());
+    if (page.isString() && !page.asString().empty())
+        service->app().openURL(page.asString());
+    else
+        engine().log().info("PolicyUI: privacyPolicy.pages[" + std::to_string(value - 1) +
+                            "] is not set; no page opened");
 }
 
 void registerPolicyTypes() {
@@ -130,6 +171,7 @@ void registerPolicyTypes() {
         .field("emailPrefab", &PolicyPopUp::emailPrefab);
     engine::registerType<PolicyEmailEntry>("PolicyEmailEntry")
         .field("field", &PolicyEmailEntry::field)
+        .field("hint", &PolicyEmailEntry::hint)
         .field("problem", &PolicyEmailEntry::problem)
         .op("Type", &PolicyEmailEntry::Type)
         .op("Erase", &PolicyEmailEntry::Erase)

@@ -8,6 +8,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/text_focus.h"
 
 class PolicyPopUp : public engine::Component {
 public:
@@ -24,13 +25,17 @@ private:
     void agreed();
 };
 
-// The e-mail address typed after agreeing: a text field of our UI model. Characters arrive by Type (the
-// client's text input, the driver or a test), Submit keeps a plausible address as "PlayerGPS" and closes.
-class PolicyEmailEntry : public engine::Component {
+// The e-mail address typed after agreeing: a text field of our UI model that holds the keyboard focus
+// while it is shown. Characters arrive by Type (the client's text input through the focus, the driver or
+// a test), Enter submits and Escape cancels; Submit keeps a plausible address as "PlayerGPS" and closes.
+class PolicyEmailEntry : public engine::Component, public ui::TextTarget {
 public:
     static constexpr std::size_t kMaxLength = 254; // the longest address mail systems carry
 
+    static constexpr std::size_t kShownBytes = 40;  // a longer address shows its end, after "..."
+
     engine::Ref<ui::Text> field;   // shows what was typed
+    engine::Ref<ui::Text> hint;    // shown while nothing is typed
     engine::Ref<ui::Text> problem; // why Submit refused, empty otherwise
     std::string typed;
 
@@ -39,7 +44,15 @@ public:
     bool Submit();               // stores a plausible address and closes; false (and says why) otherwise
     void Cancel();               // closes without storing
 
+    void onEnable() override;
+    void onDisable() override;
+    void textTyped(std::string_view text) override { Type(std::string(text)); }
+    void textErased() override { Erase(); }
+    void textSubmitted() override { Submit(); }
+    void textCancelled() override { Cancel(); }
+
 private:
+    void close();
     void refresh();
 };
 

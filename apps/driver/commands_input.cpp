@@ -11,6 +11,7 @@
 
 #if SP_HAVE_PLATFORM_UI
 #include "platform/ui/event_system.h"
+#include "platform/ui/text_focus.h"
 #endif
 #if SP_HAVE_TOUCH
 #include "platform/touch/joystick.h"
@@ -126,7 +127,22 @@ void key(Session& s, const Args& a, json::Value&) {
     if (!k)
         throw Fail("key: unknown key \"" + name +
                    "\" (letters, digits, space, escape, return, tab, arrows, f1-f12, ...)");
-    if (!s.host.key(*k, down)) input::RawInput::of(s.engine).setKey(*k, down);
+    if (s.host.key(*k, down)) return;
+#if SP_HAVE_PLATFORM_UI
+    // Without a key map of the app's own, a focused text field still takes its edit keys.
+    if (down && ui::TextFocus::of(s.engine).key(*k)) return;
+#endif
+    input::RawInput::of(s.engine).setKey(*k, down);
+#else
+    unavailable(a);
+#endif
+}
+
+void typeCmd(Session& s, const Args& a, json::Value&) {
+#if SP_HAVE_PLATFORM_UI
+    const std::string text = a.string("text");
+    if (!ui::TextFocus::of(s.engine).focused()) throw Fail("type: no text field has the keyboard focus");
+    s.host.typeText(text);
 #else
     unavailable(a);
 #endif
@@ -217,6 +233,7 @@ void addInputCommands(std::vector<Command>& out) {
     out.push_back({"pointer", {"target", "state"}, pointer});
     out.push_back({"touch", {"finger", "phase", "x", "y", "dx", "dy", "dt"}, touchCmd});
     out.push_back({"key", {"key", "state"}, key});
+    out.push_back({"type", {"text"}, typeCmd});
     out.push_back({"joystick", {"x", "y"}, joystick});
     out.push_back({"reset_input", {}, resetInput});
 }

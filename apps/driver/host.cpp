@@ -1,7 +1,10 @@
 #include "apps/driver/host.h"
-
+#include "apps/driver/have.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_manager.h"
+#if SP_HAVE_PLATFORM_UI
+#include "platform/ui/text_focus.h"
+#endif
 
 #ifndef SP_BUILD_TYPE
 #define SP_BUILD_TYPE "unknown"
@@ -68,6 +71,15 @@ bool Host::screenshot(const std::filesystem::path&, std::string& error) {
 
 bool Host::key(input::Key, bool) {
     return false;
+}
+
+bool Host::typeText(std::string_view text) {
+#if SP_HAVE_PLATFORM_UI
+    return ui::TextFocus::of(engine()).type(text);
+#else
+    (void)text;
+    return false;
+#endif
 }
 
 bool Host::setAutoplay(bool, std::string& error) {

@@ -42,6 +42,11 @@ public:
     // when the app has no key map of its own and the driver sets the raw key itself.
     virtual bool key(input::Key k, bool down);
 
+    // Text from the driver for the focused text field, taken as the app takes typed text (the client:
+    // through its input with the next frame); the default types it at once. The driver has checked that
+    // a field has the focus.
+    virtual bool typeText(std::string_view text);
+
     // The autoplay bot takes the player's controls (on) or gives them back (off); an app without the bot
     // refuses with the reason.
     virtual bool setAutoplay(bool on, std::string& error);

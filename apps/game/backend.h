@@ -31,6 +31,7 @@ enum class EventType {
     PadAxis,       // axis, value -1..1 (triggers 0..1)
     PadButtonDown, // padButton
     PadButtonUp,   // padButton
+    TextInput,     // text: characters typed (UTF-8), only while text input is on
 };
 
 enum class PadAxis { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight, Count };
@@ -51,6 +52,7 @@ struct Event {
     PadButton padButton = PadButton::A;
     float value = 0;
     int width = 0, height = 0; // Resized
+    std::string text;          // TextInput
 };
 
 struct WindowConfig {
@@ -85,6 +87,9 @@ public:
     virtual void setFullscreen(bool on) { (void)on; }
     virtual void setWindowSize(int width, int height) { (void)width, (void)height; }
     virtual void setVsync(bool on) { (void)on; }
+    // The system's text input (keyboard layouts, compose keys, an on-screen keyboard) while a text field
+    // has the focus: TextInput events arrive only while it is on.
+    virtual void setTextInput(bool on) { (void)on; }
 };
 
 std::unique_ptr<Backend> makeSdlBackend();

@@ -22,6 +22,7 @@
 #include "platform/render/overlays.h"
 #include "platform/render/screen.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/text_focus.h"
 #include "platform/ui/rect.h"
 
 #if SP_HAVE_ADS
@@ -77,6 +78,14 @@ bool Client::key(input::Key k, bool down) {
     e.type = down ? EventType::KeyDown : EventType::KeyUp;
     e.key = k;
     input_.handle(e); // applied with the next frame's input, as a key from the window would be
+    return true;
+}
+
+bool Client::typeText(std::string_view text) {
+    Event e;
+    e.type = EventType::TextInput;
+    e.text = text;
+    input_.handle(e); // typed with the next frame's input, as the window's text input would be
     return true;
 }
 
@@ -146,6 +155,11 @@ void Client::frame(double dt) {
     }
     if (input_.layoutChanged()) layoutNoticeUntil_ = backend_.seconds() + kLayoutNoticeSeconds;
     engine_.frame(dt);
+    // The system's text input is on exactly while a field has the focus (opened or closed this frame).
+    if (const bool typing = ui::TextFocus::of(engine_).focused() != nullptr; typing != textInput_) {
+        textInput_ = typing;
+        backend_.setTextInput(typing);
+    }
     draw(size);
     ++frames_;
     if (options_.frames && frames_ == *options_.frames) {

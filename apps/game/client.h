@@ -71,6 +71,7 @@ public:
     bool setAutoplay(bool on, std::string& error) override; // the same bot as the simulator's
     bool requestCancelled() override;                        // the driver client hung up
     bool key(input::Key k, bool down) override;             // through the layouts like a real key
+    bool typeText(std::string_view text) override;          // through the input like the window's text
     // The mix in front of the speakers, so the player's volumes and captions reach it.
     void setAudioMix(std::shared_ptr<AudioMix> mix, MixingBackend* mixer) {
         mix_ = std::move(mix);
@@ -110,6 +111,7 @@ private:
     bool quit_ = false;
     bool overlay_ = false;
     bool captured_ = false;          // what the backend was last told about the pointer
+    bool textInput_ = false;         // what the backend was last told about text input
     PlayerOptions player_;           // the player's options as last applied
     int optionsRevision_ = -1;       // their revision in the store (-1: not read yet)
     double fpsCap_ = 60;             // frames per second the loop keeps to, 0 = uncapped

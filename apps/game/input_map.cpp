@@ -14,6 +14,7 @@
 #include "platform/touch/touch_input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/text_focus.h"
 #include "ui/player_options.h"
 
 namespace game {
@@ -280,6 +281,7 @@ void InputMapper::apply(engine::Engine& e, float dt) {
         case EventType::PadAxis:
         case EventType::PadButtonDown:
         case EventType::PadButtonUp: padEvent(e, ev); break;
+        case EventType::TextInput: ui::TextFocus::of(e).type(ev.text); break;
         default: break;
         }
         if (layoutChanged_) {
@@ -321,6 +323,12 @@ void InputMapper::apply(engine::Engine& e, float dt) {
 
 void InputMapper::keyEvent(engine::Engine& e, const Event& ev) {
     const bool down = ev.type == EventType::KeyDown;
+    // A focused text field takes Backspace, Enter and Escape, and the keys that make characters (they
+    // come again as text); the function keys still work. Releases pass, so nothing stays held.
+    if (down && ui::TextFocus::of(e).focused()) {
+        if (ui::TextFocus::of(e).key(ev.key)) return;
+        if (ev.key < Key::F1 || ev.key > Key::F12) return;
+    }
     if (down && !ev.repeat && takeRebind(e, ev.key)) return;
     if (down && !ev.repeat) {
         if (ev.key == Key::F2) {

@@ -27,7 +27,8 @@ Key keyFromScancode(SDL_Scancode s) {
     case SDL_SCANCODE_0: return Key::Digit0;
     case SDL_SCANCODE_SPACE: return Key::Space;
     case SDL_SCANCODE_ESCAPE: return Key::Escape;
-    case SDL_SCANCODE_RETURN: return Key::Return;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return Key::Return;
     case SDL_SCANCODE_TAB: return Key::Tab;
     case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
     case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
@@ -112,6 +113,7 @@ public:
             }
         }
         SDL_GL_SetSwapInterval(1); // may fail (Xvfb); the loop caps frames itself
+        SDL_StopTextInput(); // on by default; only a focused text field turns it on
         return true;
     }
 
@@ -136,6 +138,11 @@ public:
                 ev.key = keyFromScancode(e.key.keysym.scancode);
                 ev.repeat = e.key.repeat != 0;
                 if (ev.key != Key::None) out.push_back(ev);
+                break;
+            case SDL_TEXTINPUT:
+                ev.type = EventType::TextInput;
+                ev.text = e.text.text;
+                out.push_back(ev);
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -214,6 +221,7 @@ public:
         if (w != width || h != height) SDL_SetWindowSize(window_, width, height);
     }
     void setVsync(bool on) override { SDL_GL_SetSwapInterval(on ? 1 : 0); }
+    void setTextInput(bool on) override { on ? SDL_StartTextInput() : SDL_StopTextInput(); }
 
     Size drawableSize() const override {
         Size s;

@@ -30,6 +30,7 @@
 #include "platform/touch/touch_input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event_system.h"
+#include "services/dialog_box.h"
 #include "core/game_prefs.h"
 #include "core/pref_keys.h"
 #include "ui/level_btn_controller.h"
@@ -361,6 +362,12 @@ void Bot::run(engine::Engine&, engine::Engine::Phase) {
         // Nothing to play: a screen is up or the game is paused.
         if (fingerDown_) liftFinger();
         if (holding(buttons_.fire)) letGo(buttons_.fire);
+        // The low-health offer stops play until it is answered: the bot declines the video and plays on.
+        if (engine_.time().timeScale <= 0 && frame >= nextPressFrame_ && presses_.empty())
+            if (auto* offer = engine_.findObjectOfType<DialogBox>();
+                offer && offer->negativeButton && shown(&offer->negativeButton->object()) &&
+                press(&offer->negativeButton->object(), false))
+                nextPressFrame_ = frame + kMenuTapFrames;
         return;
     }
     play();
@@ -374,6 +381,7 @@ void Bot::menu(MainMenuController& m) {
     const auto paced = [&](bool tapped) {
         if (tapped) nextPressFrame_ = frame + kMenuTapFrames;
     };
+    if (answerPrivacyQuestion(m)) return;
     if (shown(m.exitPopUp)) return paced(tapCalling("OnNoBtnClick", m.exitPopUp.get()));
     if (shown(m.welcomeMsgObj)) {
         if (tapCalling("takeStartCashOnClick", m.welcomeMsgObj.get())) nextPressFrame_ = frame + kCashLandsFrames;
@@ -419,6 +427,26 @@ void Bot::menu(MainMenuController& m) {
     if (!boughtThisVisit_ && tapCalling("showStoreOnClick", guns)) return paced(true);
     for (std::string_view op : kGunSelectionForward)
         if (tapCalling(op, guns)) return paced(true);
+}
+
+// The privacy question comes over the title screen: the bot wants no updates and says No; an address
+// entry left open (a test said Yes) it cancels. True while either is up: nothing behind them is tapped.
+bool Bot::answerPrivacyQuestion(MainMenuController& m) {
+    const auto open = [](SceneObject* o) { return o && o->activeInHierarchy() && !o->destroyPending(); };
+    bool tapped = false;
+    SceneObject* question = m.object().child("Privacy Policy");
+    SceneObject* entry = m.object().child("PolicyEmail");
+    if (open(question)) {
+        auto* dialog = question->getComponent<DialogBox>();
+        tapped = dialog && dialog->negativeButton && fullSize(dialog->negativeButton->object()) &&
+                 press(&dialog->negativeButton->object(), false);
+    } else if (open(entry)) {
+        tapped = tapCalling("Cancel", entry);
+    } else {
+        return false;
+    }
+    if (tapped) nextPressFrame_ = engine_.time().frameCount + kMenuTapFrames;
+    return true;
 }
 
 void Bot::leaveOutcome(UIController& ui) {
@@ -513,9 +541,10 @@ void Bot::play() {
     const float closeEnough = melee ? weapon->range * 0.6f : kCloseEnough;
 
     // A grenade when the mission wants grenade kills: raised with its button, aimed high, thrown with fire.
+    // Only a patrol soldier's death counts, so a gunman or a terrorist is shot instead.
     kit::Throwable* grenade = holder->throwable();
-    const bool wantGrenade =
-        level && level->isKillWithGrenade && !level->isGrenadeTaskCompleted && gc.grenadeCount > 0 && grenade;
+    const bool wantGrenade = level && level->isKillWithGrenade && !level->isGrenadeTaskCompleted &&
+                             gc.grenadeCount > 0 && grenade && dynamic_cast<const ShipEnemy*>(&enemy);
     if (throwing_) {
         setStick(Vec2(0, 0));
         const Angles toTarget = anglesOf(enemy.transform().position() - eye);

@@ -8,7 +8,8 @@
 // the nearest living enemy (a terrorist first, since all of them shoot once one is hit; else a patrol
 // soldier or a scripted gunman of either kind) — a route to him on the navmesh, the view turned along the route, and once he is in sight and range the view on his head or
 // body (whichever it can see, the body first) and the fire button held. It reloads an empty
-// gun, switches to the gun the mission asks for, and throws grenades when the mission wants grenade kills.
+// gun, switches to the gun the mission asks for, and throws grenades at patrol soldiers when the mission
+// wants grenade kills. It declines the low-health offer's video and plays on.
 // On a hostage level it reads the hint once the fire starts and shoots the water pipe as soon as it sees it.
 // On a bomb level it plants the bomb (after the kills the mission counts) and runs clear of the blast.
 //
@@ -92,6 +93,7 @@ private:
 
     void play();
     void menu(MainMenuController& menu);
+    bool answerPrivacyQuestion(MainMenuController& menu);
     void leaveOutcome(UIController& ui);
     // Taps the first shown, interactable button (under `within` when given) whose click calls op.
     bool tapCalling(std::string_view op, const engine::SceneObject* within = nullptr);

@@ -1,6 +1,7 @@
 // Physics against raw Bullet on the same 300-box level: closest ray casts, a step with 50 awake bodies,
 // 500 projectiles stepping by rays; and the soldiers' arena at 10, 50 and 200 soldiers. "X/ours" and
 // "X/raw" pairs are compared at the end of the run, repetition by repetition.
+#include "bench/physics/arena.h"
 #include "bench/physics/ratio_reporter.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
@@ -283,105 +284,15 @@ void Projectiles500_raw(benchmark::State& state) {
 }
 BENCHMARK(Projectiles500_raw)->Name("Projectiles500/raw");
 
-// Soldiers as the physics sees them: a kinematic capsule, three kinematic hit-zone boxes and an 8 m
-// detector trigger sphere that ignores its own zones, all closing on the player at the yard's centre;
-// each soldier fires a hit-scan ray every 0.7 s and 500 bullets are in flight. Per iteration: one frame
-// (moves, rays, bullets, one step with its trigger events). The yard grows with the count so the
-// density stays that of a level; the frame cost must grow linearly with the soldiers.
+// The soldiers' arena (bench/physics/arena.h). Per iteration: one frame (moves, rays, bullets, one step
+// with its trigger events); the frame cost must grow linearly with the soldiers.
 void Arena(benchmark::State& state) {
     const int n = int(state.range(0));
-    World w;
-    const float half = 12.0f * std::sqrt(float(n));
-    {
-        Shape floor;
-        floor.halfExtents = {half + 20, 0.5f, half + 20};
-        BodyDesc d;
-        d.shapes = {&floor, 1};
-        d.position = {0, -0.5f, 0};
-        w.addBody(d);
-        std::mt19937 rng(9);
-        std::uniform_real_distribution<float> at(-half, half);
-        for (int i = 0; i < n * 2; ++i) { // crates
-            Shape c;
-            c.halfExtents = Vec3(0.6f);
-            d.shapes = {&c, 1};
-            d.position = {at(rng), 0.6f, at(rng)};
-            w.addBody(d);
-        }
-    }
-    struct Soldier {
-        BodyId body, zones[3], detector;
-        Vec3 pos;
-        float fireIn;
-    };
-    std::vector<Soldier> soldiers;
-    std::mt19937 rng(4);
-    std::uniform_real_distribution<float> at(-half, half), phase(0, 0.7f);
-    Shape cap;
-    cap.type = ShapeType::Capsule;
-    cap.radius = 0.4f;
-    cap.height = 1.8f;
-    Shape zone;
-    zone.halfExtents = {0.25f, 0.3f, 0.2f};
-    Shape sphere;
-    sphere.type = ShapeType::Sphere;
-    sphere.radius = 8;
-    for (int i = 0; i < n; ++i) {
-        Soldier s;
-        s.pos = {at(rng), 0.9f, at(rng)};
-        s.fireIn = phase(rng);
-        BodyDesc d;
-        d.kind = BodyKind::Kinematic;
-        d.position = s.pos;
-        d.shapes = {&cap, 1};
-        d.layer = 8;
-        s.body = w.addBody(d);
-        for (int z = 0; z < 3; ++z) {
-            d.shapes = {&zone, 1};
-            d.position = s.pos + Vec3(0, 0.5f * float(z - 1), 0);
-            s.zones[z] = w.addBody(d);
-        }
-        d.shapes = {&sphere, 1};
-        d.position = s.pos;
-        d.trigger = true;
-        d.layer = 2;
-        s.detector = w.addBody(d);
-        for (BodyId z : s.zones)
-            w.setIgnorePair(s.detector, z, true);
-        soldiers.push_back(s);
-    }
-    Bullets b;
-    for (auto& p : b.pos)
-        p *= half / 80.0f;
-    RayHit hit;
-    std::size_t events = 0;
-    const Vec3 player(0, 0.9f, 0);
-    const Quat I(1, 0, 0, 0);
-    for (auto _ : state) {
-        for (Soldier& s : soldiers) {
-            Vec3 to = player - s.pos;
-            to.y = 0;
-            float len = glm::length(to);
-            if (len > 3) s.pos += to / len * (3.2f * kFrame);
-            w.moveKinematic(s.body, s.pos, I);
-            for (int z = 0; z < 3; ++z)
-                w.moveKinematic(s.zones[z], s.pos + Vec3(0, 0.5f * float(z - 1), 0), I);
-            w.moveKinematic(s.detector, s.pos, I);
-            if ((s.fireIn -= kFrame) <= 0) {
-                s.fireIn += 0.7f;
-                w.raycast(s.pos + Vec3(0, 0.5f, 0), player - s.pos, 200, kAllLayers, hit, false, s.body);
-            }
-        }
-        for (std::size_t i = 0; i < b.pos.size(); ++i)
-            if (w.stepProjectile(b.pos[i], b.vel[i], kFrame, kAllLayers, hit) ||
-                std::abs(b.pos[i].x) > half || std::abs(b.pos[i].z) > half) {
-                b.respawn(i);
-                b.pos[i] *= half / 80.0f;
-            }
-        w.step(kFrame);
-        events += w.events().size();
-    }
-    benchmark::DoNotOptimize(std::as_const(events));
+    const bench::ArenaLayout layout(n);
+    bench::Arena arena(layout);
+    for (auto _ : state)
+        arena.frame();
+    benchmark::DoNotOptimize(arena.events());
     state.counters["soldiers"] = double(n);
 }
 BENCHMARK(Arena)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);

@@ -756,6 +756,7 @@ void Engine::Impl::destroyObjectNow(SceneObject& o) {
     collectTree(o, tree);
     auto& siblings = o.parent_ ? o.parent_->children_ : o.scene_->roots_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), &o));
+    if (o.parent_) ++SceneObject::hierarchyClock_;
     o.parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>>& owned = scratch.owned;
     owned.clear();

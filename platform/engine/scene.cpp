@@ -25,6 +25,7 @@ SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
     target.adopt(std::move(owned));
     o.parent_ = parent;
     (parent ? parent->children_ : target.roots_).push_back(&o);
+    if (parent) ++SceneObject::hierarchyClock_;
     if (impl.batchDepth > 0) {
         o.loading_ = true;
         impl.batchEntries.push_back({&o, {}});

@@ -61,6 +61,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldPosition) {
     if (parent && parent->scene_ != scene_) impl.moveTree(*this, *parent->scene_);
     parent_ = parent;
     (parent ? parent->children_ : scene_->roots_).push_back(this);
+    ++hierarchyClock_;
     transform_.touch(); // the chain above changed
 
     if (keepWorldPosition) {

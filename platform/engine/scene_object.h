@@ -49,6 +49,9 @@ public:
     std::string path() const;                          // "Root/Child/Grand"
     void pathInto(std::string& out) const;             // the same into out, reusing its storage
     bool isChildOf(const SceneObject& ancestor) const; // ancestor is a parent, grandparent, ... (or itself)
+    // Process-wide count of changes to children lists (a child created, attached, moved or destroyed):
+    // a reader caching a walk of some tree knows when to walk again.
+    static uint64_t hierarchyChanges() { return hierarchyClock_; }
 
     Scene* scene() const { return scene_; }                 // the scene that owns it
     Engine& engine() const;                                 // the engine of that scene
@@ -128,6 +131,7 @@ private:
     std::vector<SceneObject*> children_;                 // attach order
     std::vector<std::unique_ptr<Component>> components_; // add order
     Transform transform_{*this};                         // placement
+    static inline uint64_t hierarchyClock_ = 0;          // hierarchyChanges()
 };
 
 } // namespace engine

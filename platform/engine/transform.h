@@ -52,6 +52,7 @@ public:
     // A reader that kept the value it last saw knows whether anything above moved without any matrix work.
     uint64_t worldStamp() const;
     void touch() { stamp_ = ++clock_; } // a local change (and reparenting) marks itself
+    uint64_t localStamp() const { return stamp_; } // this transform's own last change
 
 private:
     SceneObject* object_;                        // owner; a Transform never outlives it

@@ -52,6 +52,7 @@ void Button::pointerClick(const PointerEvent&) {
 
 // A hold button hidden while held still lets go, so fire or run never stays stuck on.
 void Button::onDisable() {
+    Selectable::onDisable();
     if (pressedBy_ >= 0) release();
 }
 

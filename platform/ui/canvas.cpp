@@ -5,9 +5,11 @@
 namespace ui {
 
 void Canvas::onEnable() {
+    UiComponent::onEnable();
     EventSystem::of(engine()).addCanvas(this);
 }
 void Canvas::onDisable() {
+    UiComponent::onDisable();
     EventSystem::of(engine()).removeCanvas(this);
 }
 

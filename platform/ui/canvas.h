@@ -1,12 +1,12 @@
 // Canvas (the root of a UI tree, drawn over the 3D view) and CanvasGroup (fades and switches a subtree).
 #pragma once
 
-#include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/ui/ui_component.h"
 
 namespace ui {
 
-class Canvas : public engine::Component {
+class Canvas : public UiComponent {
 public:
     int sortOrder = 0;            // higher draws in front
     float referenceHeight = 1080; // reference pixels from bottom to top of the screen
@@ -15,7 +15,7 @@ public:
     void onDisable() override;
 };
 
-class CanvasGroup : public engine::Component {
+class CanvasGroup : public UiComponent {
 public:
     float alpha = 1;          // multiplies the opacity of everything below; 0 also hides it from the pointer
     bool interactable = true; // buttons and sliders below take presses

@@ -1,5 +1,5 @@
-// Pointer dispatch and the draw walk. Both walk the canvases' trees directly (no per-frame lists): a
-// press costs one walk over the live UI, an idle UI costs nothing.
+// Pointer dispatch and the draw walk. The draw walk goes over the canvases' trees each frame; hit tests
+// go over a flat list of targets built by the same hit walk and kept while nothing it read changed.
 //
 // Hit rule, per object, front-most first (later siblings before earlier, children before parent):
 // inactive objects, canvas groups with alpha 0 or not blocking, and non-interactable selectables take
@@ -14,6 +14,7 @@
 #include "platform/render/screen.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/ui_component.h"
 
 namespace ui {
 
@@ -26,10 +27,12 @@ EventSystem& EventSystem::of(engine::Engine& e) {
 }
 
 void EventSystem::addCanvas(Canvas* c) {
+    noteUiChange();
     if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
 }
 
 void EventSystem::removeCanvas(Canvas* c) {
+    noteUiChange();
     auto it = std::find(canvases_.begin(), canvases_.end(), c);
     if (it != canvases_.end()) canvases_.erase(it);
 }
@@ -158,6 +161,121 @@ EventSystem::Pointer& EventSystem::slot(int id) {
 }
 
 SceneObject* EventSystem::raycast(Vec2 screen) {
+    if (!hitListCurrent()) buildHitList();
+    for (const HitTarget& t : hitTargets_)
+        if (t.box.contains(screen)) return t.object;
+    return nullptr;
+}
+
+// Records what the list's part for o depends on. A canvas object is placed by the screen (its rect and
+// scale count for nothing); above a canvas only a canvas group counts, for the interactable rule.
+void EventSystem::watch(const SceneObject& o, WatchAs as) {
+    Watched w;
+    if (as == WatchAs::Element) {
+        w.object = &o;
+        w.transformStamp = o.transform().localStamp();
+    }
+    if (const auto* g = o.getComponent<CanvasGroup>()) {
+        w.group = g;
+        w.groupHides = g->alpha <= 0.0f || !g->blocksRaycasts;
+        w.groupInteractable = g->interactable;
+    }
+    if (as != WatchAs::AboveCanvas) {
+        if (const auto* r = o.getComponent<Rect>(); r && as == WatchAs::Element) {
+            w.rect = r;
+            w.anchorMin = r->anchorMin;
+            w.anchorMax = r->anchorMax;
+            w.pivot = r->pivot;
+            w.position = r->anchoredPosition;
+            w.size = r->size;
+        }
+        if (const auto* s = o.getComponent<Selectable>()) {
+            w.selectable = s;
+            w.interactable = s->interactable;
+        }
+        if (const auto* g = o.getComponent<Graphic>()) {
+            w.graphic = g;
+            w.raycastTarget = g->raycastTarget;
+        }
+    }
+    if (as == WatchAs::AboveCanvas && !w.group) return;
+    watched_.push_back(w);
+}
+
+// The hit walk, writing targets in the order it would try them.
+void EventSystem::listWalk(SceneObject& o, const Placement& parent) {
+    const std::size_t self = watched_.size(), targets = hitTargets_.size();
+    watch(o, WatchAs::Element);
+    if (o.activeInHierarchy() && !groupHides(o) && !shutOff(o)) {
+        const Placement here = placeObject(o, parent);
+        const auto& kids = o.children();
+        for (std::size_t i = kids.size(); i-- > 0;)
+            listWalk(*kids[i], here);
+        const auto* g = o.getComponent<Graphic>();
+        if (g && g->isActiveAndEnabled() && g->raycastTarget) hitTargets_.push_back({here.box(), &o});
+    }
+    // With nothing hittable at or below it, where it sits counts for nothing (a moving joystick knob or
+    // health bar keeps the list); whatever would make something there hittable is watched on its own.
+    if (hitTargets_.size() == targets) {
+        watched_[self].rect = nullptr;
+        watched_[self].object = nullptr;
+    }
+}
+
+void EventSystem::buildHitList() {
+    ++hitBuilds_;
+    hitTargets_.clear();
+    watched_.clear();
+    watchedCanvases_.clear();
+    builtUiChanges_ = uiChanges();
+    builtHierarchyChanges_ = SceneObject::hierarchyChanges();
+    builtScreen_ = render::screen(*engine_).size();
+    hitListBuilt_ = true;
+    drawOrder(canvases_, scratch_);
+    for (Canvas* c : canvases_) // sort orders decide the order; nested canvases place like any object
+        watchedCanvases_.push_back({c, c->sortOrder, c->referenceHeight});
+    for (std::size_t i = scratch_.size(); i-- > 0;) {
+        Canvas* c = scratch_[i];
+        if (!c->isActiveAndEnabled()) continue;
+        SceneObject& root = c->object();
+        for (const SceneObject* up = root.parent(); up; up = up->parent())
+            watch(*up, WatchAs::AboveCanvas);
+        watch(root, WatchAs::Canvas);
+        if (groupHides(root)) continue;
+        const Placement pl = canvasPlacement(builtScreen_, c->referenceHeight);
+        const auto& kids = root.children();
+        for (std::size_t k = kids.size(); k-- > 0;)
+            listWalk(*kids[k], pl);
+        const auto* g = root.getComponent<Graphic>();
+        if (g && g->isActiveAndEnabled() && g->raycastTarget) hitTargets_.push_back({pl.box(), &root});
+    }
+}
+
+// Whatever could free an object or a component the list points at moves one of the two clocks, so
+// they are read before anything the list points at.
+bool EventSystem::hitListCurrent() const {
+    if (!hitListBuilt_ || builtUiChanges_ != uiChanges() ||
+        builtHierarchyChanges_ != SceneObject::hierarchyChanges() ||
+        builtScreen_ != render::screen(*engine_).size())
+        return false;
+    for (const WatchedCanvas& w : watchedCanvases_)
+        if (w.canvas->sortOrder != w.sortOrder || w.canvas->referenceHeight != w.referenceHeight) return false;
+    for (const Watched& w : watched_) {
+        if (w.object && w.object->transform().localStamp() != w.transformStamp) return false;
+        if (const Rect* r = w.rect; r && (r->anchoredPosition != w.position || r->size != w.size ||
+                                         r->anchorMin != w.anchorMin || r->anchorMax != w.anchorMax ||
+                                         r->pivot != w.pivot))
+            return false;
+        if (const CanvasGroup* g = w.group; g && ((g->alpha <= 0.0f || !g->blocksRaycasts) != w.groupHides ||
+                                                 g->interactable != w.groupInteractable))
+            return false;
+        if (w.selectable && w.selectable->interactable != w.interactable) return false;
+        if (w.graphic && w.graphic->raycastTarget != w.raycastTarget) return false;
+    }
+    return true;
+}
+
+SceneObject* EventSystem::hitTestByWalk(Vec2 screen) {
     drawOrder(canvases_, scratch_);
     const Vec2 size = render::screen(*engine_).size();
     for (std::size_t i = scratch_.size(); i-- > 0;) {

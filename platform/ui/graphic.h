@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/engine/codecs.h"
-#include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/ui/ui_component.h"
 
 namespace ui {
 
-class Graphic : public engine::Component {
+class Graphic : public UiComponent {
 public:
     engine::Color color{1.0f, 1.0f, 1.0f, 1.0f}; // tint; alpha is the opacity
     bool raycastTarget = true;                   // catches pointer presses

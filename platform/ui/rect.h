@@ -3,8 +3,8 @@
 // turn about the screen's forward axis come from the object's transform.
 #pragma once
 
-#include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/ui/ui_component.h"
 
 namespace ui {
 
@@ -29,7 +29,7 @@ struct Placement {
     Vec2 toScreen(Vec2 local) const { return offset + scale * local; }
 };
 
-class Rect : public engine::Component {
+class Rect : public UiComponent {
 public:
     Vec2 anchorMin{0.5f, 0.5f};  // parent-relative corner (0..1) the rect's min corner follows
     Vec2 anchorMax{0.5f, 0.5f};  // parent-relative corner (0..1) the rect's max corner follows

@@ -2,8 +2,8 @@
 // every handler component on the front-most hit object or the nearest ancestor that has one.
 #pragma once
 
-#include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/ui/ui_component.h"
 
 namespace ui {
 
@@ -31,7 +31,7 @@ public:
 };
 
 // Buttons and sliders: can be switched off, and are then invisible to the pointer.
-class Selectable : public engine::Component {
+class Selectable : public UiComponent {
 public:
     bool interactable = true;    // takes presses
     bool isInteractable() const; // own flag and every enclosing canvas group's

@@ -184,6 +184,35 @@ class Ads(unittest.TestCase):
                 self.assertEqual(self.sim.ok("prefs", op="get", key="Dollars", type="int")["value"],
                                  before + 100 * watched)
 
+    def test_the_advert_test_scene_tries_the_manager_by_hand_and_leads_back_to_the_menu(self):
+        self.sim = Sim(fresh=True)
+        self.addCleanup(self.sim.close)
+        self.sim.ok("load_scene", name="AdsTest")  # straight in: the scene brings its own manager
+        self.sim.ok("advance", seconds=3)
+        buttons = "Canvas/Panel/Buttons/"
+        dollars = self.sim.ok("prefs", op="get", key="Dollars", type="int")["value"]
+        self.sim.ok("tap", target={"path": buttons + "ShowTestRewardedVideo"})
+        self.sim.ok("advance", seconds=5)
+        self.assertEqual(self.sim.ok("ads")["rewarded"]["shows"], 1)
+        self.assertEqual(self.sim.ok("prefs", op="get", key="Dollars", type="int")["value"], dollars,
+                         "the test video's Cash is nobody's to pay")
+        for button in ("GamePausePanel", "OnAnalyticsTest"):
+            self.sim.ok("tap", target={"path": buttons + button})
+            self.sim.ok("step", frames=2)
+        self.assertTrue(self.sim.ok("ads")["interstitialShows"], "the pause placement showed its advert")
+        self.assertIn("AdsManager_Test", [e["name"] for e in self.sim.ok("events", since=0)["events"]])
+        self.sim.ok("advance", seconds=5)  # the interstitial closes
+        # The feed's own promotion: the banner fills itself from the bundled catalogue and goes again.
+        self.sim.ok("tap", target={"path": buttons + "ShowMoreGamesBanner"})
+        self.sim.ok("advance", seconds=2)
+        banner = {"path": "Canvas/MoreGamesBanner/Title"}
+        self.assertNotEqual(self.sim.ok("text", target=banner)["text"], "")
+        self.sim.ok("tap", target={"path": buttons + "HideMoreGamesBanner"})
+        self.sim.ok("step", frames=2)
+        self.assertEqual(self.sim.ok("find", target=banner)["objects"], [])
+        self.sim.ok("tap", target={"path": "Canvas/Panel/Buttons/BackBtn"})
+        self.wait_for(10, target={"path": "Canvas/MainMenu", "inactive": True}, active=True)
+
     def test_a_watched_double_reward_video_pays_the_tally_again(self):
         self.start()
         self.open_level(1)

@@ -88,8 +88,55 @@ LEVELS = {
     11: {"tasks": {"isShootEnemies": False, "totalEnemiesCount": 0, "totaltask": 0, "totalScenerio": 0, "isBombPlant": False,
                    "isRescueHostagesFromFire": False, "isGiveInitialGun": False, "initialtGunId": 1},
          "start_slot": 1, "kills": [], "bombs": True, "patrols": False, "walker": None},
+    # The sniper's rooftop: the conditions hand over the rifle the gun task counts.
+    12: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 9, "totaltask": 3, "totalScenerio": 1,
+                   "isHeadShotKill": True, "headShotCount": 4, "isSpecialGunKill": True, "specialGunCount": 7,
+                   "SpecialGunId": 5, "specialGunName": "Sniper", "isKillWithGrenade": False,
+                   "isBombPlant": False, "isRescueHostagesFromFire": False,
+                   "isGiveInitialGun": True, "initialGunName": "Sniper", "initialtGunId": 5},
+         "start_slot": 5, "kills": ["Head"] * 4 + ["Body"] * 5},
+    # The motor pool: grenade kills, and the M4 the conditions hand over.
+    13: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 12, "totaltask": 3, "totalScenerio": 1,
+                   "isHeadShotKill": False, "isSpecialGunKill": True, "specialGunCount": 8, "SpecialGunId": 4,
+                   "specialGunName": "M4", "isKillWithGrenade": True, "grenadeKillCount": 3,
+                   "isBombPlant": False, "isRescueHostagesFromFire": False,
+                   "isGiveInitialGun": True, "initialGunName": "M4", "initialtGunId": 4},
+         "start_slot": 4, "kills": ["Grenade"] * 3 + ["Body"] * 9},
 }
-TALLY_LEVELS = [n for n in sorted(LEVELS) if not LEVELS[n].get("hostages") and not LEVELS[n].get("bombs")]
+# Levels known by name: their number is where the gameplay scene's list puts them (main() adds them to LEVELS).
+NAMED_LEVELS = {
+    # The second rescue: six soldiers awake; its reserve, authored inactive, waits for a special trigger
+    # that makes the kill task theirs.
+    "Level14": {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 6, "totaltask": 2, "totalScenerio": 1,
+                          "isHeadShotKill": False, "isSpecialGunKill": False, "isKillWithGrenade": False,
+                          "isBombPlant": False, "isRescueHostagesFromFire": True, "saveHostagesCount": 4,
+                          "isGiveInitialGun": False, "initialtGunId": 1},
+                "start_slot": 1, "kills": ["Body"] * 4, "hostages": True},
+    # The finale: six soldiers among tactical terrorists, half of the kills by head shot, with the M4.
+    "Level15": {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 6, "totaltask": 2, "totalScenerio": 1,
+                          "isHeadShotKill": True, "headShotCount": 3, "isSpecialGunKill": False,
+                          "isKillWithGrenade": False, "isBombPlant": False, "isRescueHostagesFromFire": False,
+                          "isGiveInitialGun": True, "initialGunName": "M4", "initialtGunId": 4},
+                "start_slot": 4, "kills": ["Head", "Body", "Head", "Body", "Head", "Body"]},
+}
+TALLY_LEVELS = []  # filled by main(): the levels that end in the tally
+
+
+def campaign():
+    """The game controller's level list from the gameplay scene (object paths, None for a gap) and the
+    template each level object is made from, by path."""
+    roots = json.loads(strip_comments((CONTENT / "scenes" / "Gameplay.json").read_text()))
+    roots = roots["objects"] if isinstance(roots, dict) else roots
+    templates = {"Levels/" + c["name"]: c["use"].split(":", 1)[1]
+                 for r in roots if r["name"] == "Levels" for c in r.get("children", [])}
+    for r in roots:
+        for c in r.get("components", []):
+            if c.get("type") == "GameController":
+                return c["levels"], templates
+    raise AssertionError("no game controller in the gameplay scene")
+
+
+CAMPAIGN, TEMPLATES = [], {}
 
 
 def patrol_levels():
@@ -125,8 +172,13 @@ def strip_comments(text):
     return "".join(out)
 
 
+def level_path(n):
+    return CAMPAIGN[n - 1] if n <= len(CAMPAIGN) and CAMPAIGN[n - 1] else "Levels/Level%d" % n
+
+
 def level_file(n):
-    return json.loads(strip_comments((CONTENT / "levels" / ("level%02d.json" % n)).read_text()))
+    name = TEMPLATES.get(level_path(n), "levels/level%02d" % n)
+    return json.loads(strip_comments((CONTENT / (name + ".json")).read_text()))
 
 
 def route_points(data):
@@ -141,14 +193,15 @@ def route_points(data):
 
 
 def authored_soldiers(n):
-    """(name, world position, movement, world waypoint positions) of every patrol soldier of the level file."""
+    """(name, world position, movement, world waypoint positions) of every patrol soldier of the level file
+    that is awake from the start."""
     data = level_file(n)
     points = route_points(data)
     world = lambda p: (p[0], p[1] + LEVELS_Y, p[2])
     soldiers = []
     for child in data["children"]:
-        if child.get("use") != "template:enemies/patrol_soldier":
-            continue
+        if child.get("use") != "template:enemies/patrol_soldier" or child.get("active") is False:
+            continue  # a soldier authored inactive waits for a special trigger
         ship = child.get("set", {}).get("#ShipEnemy", {})
         soldiers.append((child["name"], world(child["position"]), ship.get("BasicBehavior", "WALKER"),
                          [world(points[r]) for r in ship.get("Waypoints", [])]))
@@ -191,7 +244,7 @@ class ContentTest(unittest.TestCase):
         return sim
 
     def level_path(self, n):
-        return "Levels/Level%d" % n
+        return level_path(n)
 
     # ---- loading and the tasks ----
 
@@ -367,13 +420,15 @@ class ContentTest(unittest.TestCase):
 
     def kill(self, sim, n, zones):
         """Kills the level's soldiers one by one through the damage relay of the named hit zone, the way the
-        kit's weapon hit routine does, once the player holds the starting weapon."""
+        kit's weapon hit routine does, once the player holds the starting weapon ("Grenade": the body zone,
+        as the blast of a grenade reaches it)."""
         sim.ok("advance", seconds=0.5)
         for (name, _, _, _), zone in zip(authored_soldiers(n), zones):
-            zone_path = "%s/%s/%s" % (self.level_path(n), name, zone)
+            blast = zone == "Grenade"
+            zone_path = "%s/%s/%s" % (self.level_path(n), name, "Body" if blast else zone)
             head = zone == "Head"
             sim.ok("call", target={"path": zone_path}, component="ZoneDamageManager", method="ApplyDamage",
-                   args=[100 if head else 500, [0, 0, 1], [0, 0, 0], None, True, False, head])
+                   args=[100 if head else 500, [0, 0, 1], [0, 0, 0], None, True, blast, head])
             sim.ok("step", frames=1)
 
     def test_killing_every_soldier_completes_the_mission_and_pays_the_tally(self):
@@ -408,8 +463,10 @@ class ContentTest(unittest.TestCase):
                     sim = self.start(n, pathlib.Path(self.tmp.name) / ("hostages%d%s" % (n, save)))
                     level = {"path": self.level_path(n)}
                     timer = {"path": "Canvas/TimerPanel", "inactive": True}
-                    seconds = sim.get(timer, "TimerController", "totalTime")
-                    self.assertGreater(seconds, 10, "the countdown is the scene's")
+                    # The scene's countdown, unless the level brings its own.
+                    seconds = (sim.get(level, "HostageLevelController", "countdownSeconds") or
+                               sim.get(timer, "TimerController", "totalTime"))
+                    self.assertGreater(seconds, 10)
                     self.kill(sim, n, LEVELS[n]["kills"])  # the fourth kill starts the fire
                     self.assertTrue(sim.get(level, "HostageLevelController", "molotovFired"))
                     sim.ok("wait_for", target={"path": "Canvas/TimerPanel"}, active=True, timeout=3)
@@ -454,6 +511,12 @@ def main():
     args, rest = parser.parse_known_args()
     SIM = os.path.abspath(args.sim)
     CONTENT = pathlib.Path(args.content).resolve()
+    levels, templates = campaign()
+    CAMPAIGN.extend(levels)
+    TEMPLATES.update(templates)
+    for name, case in NAMED_LEVELS.items():
+        LEVELS[levels.index("Levels/" + name) + 1] = case
+    TALLY_LEVELS.extend(n for n in sorted(LEVELS) if not LEVELS[n].get("hostages") and not LEVELS[n].get("bombs"))
     unittest.main(argv=[sys.argv[0]] + rest)
 
 

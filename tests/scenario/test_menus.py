@@ -7,12 +7,14 @@ Standard library only.
     python3 tests/scenario/test_menus.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
 """
 import argparse
+import http.server
 import json
 import os
 import pathlib
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 from simproc import SimProcess
@@ -190,6 +192,137 @@ class Menus(unittest.TestCase):
             lines, errors = run(data)
             self.assertEqual([(l["level"], l["outcome"]) for l in lines], [(3, "failed")])
             self.assertIn("level 3 is locked", errors)
+
+    def test_the_privacy_question_asks_on_the_first_and_fifth_title_screen_and_records_its_answers(self):
+        question = {"path": "Canvas/Privacy Policy"}
+        entry = {"path": "Canvas/PolicyEmail"}
+
+        def asked():
+            return bool(self.sim.ok("find", target=question)["objects"])
+
+        def pref(key, kind):
+            if not self.sim.ok("prefs", op="has", key=key)["has"]:
+                return None
+            return self.sim.ok("prefs", op="get", key=key, type=kind)["value"]
+
+        def show_title_again():  # to the level list and back: one more showing of the title screen
+            self.tap({"path": "Canvas/MainMenu/PlayBtn"})
+            self.tap({"path": "Canvas/LevelSelection/BackBtn"})
+            self.wait_for(3, target={"path": "Canvas/MainMenu", "inactive": True}, active=True)
+
+        self.boot(0)
+        self.assertTrue(asked(), "the first showing asks")
+        self.assertEqual(self.sim.ok("text", target={"path": "Canvas/Privacy Policy/Box/Instruction"})["text"],
+                         "Do you want to subscribe updates ?")
+        self.tap({"path": "Canvas/Privacy Policy/Box/No"})
+        self.assertFalse(asked())
+        self.assertFalse(self.sim.ok("find", target=entry)["objects"], "No asks for nothing more")
+        self.assertIsNone(pref("PolicyAgreed", "float"))
+        shown = []
+        for _ in range(4):  # showings 2 to 5
+            show_title_again()
+            shown.append(asked())
+        self.assertEqual(shown, [False, False, False, True])
+
+        self.tap({"path": "Canvas/Privacy Policy/Box/Yes"})
+        self.assertFalse(asked())
+        self.assertEqual(pref("PolicyAgreed", "float"), 1)
+        self.assertTrue(self.sim.ok("find", target=entry)["objects"], "Yes asks for the address")
+        self.sim.ok("type", text="player@")
+        self.sim.ok("key", key="return", state="down")
+        self.sim.ok("key", key="return", state="up")
+        self.sim.ok("step", frames=1)
+        self.assertIsNone(pref("PlayerGPS", "string"), "not an address yet")
+        self.assertNotEqual(self.sim.ok("text", target={"path": "Canvas/PolicyEmail/Box/Problem"})["text"], "")
+        self.sim.ok("type", text="example.orgx")
+        self.sim.ok("key", key="backspace", state="down")
+        self.sim.ok("step", frames=1)
+        self.assertEqual(self.sim.ok("text", target={"path": "Canvas/PolicyEmail/Box/Field/Text"})["text"],
+                         "player@example.org")
+        self.sim.ok("key", key="return", state="down")
+        self.sim.ok("step", frames=2)
+        self.assertEqual(pref("PlayerGPS", "string"), "player@example.org")
+        self.assertFalse(self.sim.ok("find", target=entry)["objects"])
+        self.assertFalse(self.sim.ask("type", text="more")["ok"], "no field has the focus any more")
+        for _ in range(5):  # agreed: never asked again
+            show_title_again()
+            self.assertFalse(asked())
+
+    def test_the_settings_open_the_privacy_policy_page_of_the_games_account(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".json") as settings:
+            pages = ["https://privacy.example/%d" % n for n in range(1, 10)]
+            json.dump({"privacyPolicy": {"pages": pages}}, settings)
+            settings.flush()
+            self.sim.close()
+            self.sim = SimProcess([SIM, "--fresh", "--quiet", "--content", str(CONTENT), "--settings", settings.name],
+                                  ANSWER_TIMEOUT)
+            self.addCleanup(self.sim.close)
+            self.boot(0)
+            self.tap({"path": "Canvas/Privacy Policy/Box/No"})
+            self.tap({"path": "Canvas/MainMenu/SettingsBtn"})
+            self.tap({"path": "Canvas/Settings/Box/PrivacyPolicyBtn"})
+            self.assertEqual([u["url"] for u in self.sim.ok("urls", since=0)["urls"]], [pages[0]])
+
+    def test_an_address_given_in_the_menu_is_sent_once_by_the_next_launch(self):
+        seen = []
+
+        class Endpoint(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                seen.append(self.path)
+                self.send_response(200)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Endpoint)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        data = tempfile.TemporaryDirectory()
+        self.addCleanup(data.cleanup)
+        settings = os.path.join(data.name, "settings.json")
+        with open(settings, "w") as f:
+            json.dump({"subscription": {"url": "http://127.0.0.1:%d" % server.server_address[1]}}, f)
+
+        def launch(answer):
+            self.sim.close()
+            self.sim = SimProcess([SIM, "--quiet", "--data-dir", data.name, "--content", str(CONTENT),
+                                   "--settings", settings], ANSWER_TIMEOUT)
+            self.boot(0)
+            before = len(seen)
+            for _ in range(300):  # the endpoint answers in real time while the simulator runs faster
+                if len(seen) > before:
+                    break
+                self.sim.ok("advance", seconds=0.1)
+            answer()
+            self.sim.ok("advance", seconds=2)
+            self.sim.close()  # flushes the store for the next launch
+
+        def agree():
+            self.tap({"path": "Canvas/Privacy Policy/Box/Yes"})
+            self.sim.ok("type", text="player@example.org")
+            self.sim.ok("key", key="return", state="down")
+            self.sim.ok("step", frames=2)
+
+        def not_asked():
+            self.assertFalse(self.sim.ok("find", target={"path": "Canvas/Privacy Policy"})["objects"])
+
+        launch(agree)
+        launch(not_asked)
+        self.assertEqual(seen, ["/xee/subscribe.php", "/xee/subscribe.php?name=Vantor&email=player%40example.org&city="])
+
+    def test_the_bot_says_no_to_the_privacy_question_and_plays_on(self):
+        self.boot(0)
+        question = {"path": "Canvas/Privacy Policy"}
+        self.assertTrue(self.sim.ok("find", target=question)["objects"])
+        self.sim.ok("autoplay", on=True)
+        self.wait_for(5, target=question, active=False)
+        self.assertEqual(self.sim.ok("status")["activeScene"], "MainMenu", "answered in the menu, not left behind")
+        self.wait_for(120, target={"component": "GameController"}, component="GameController",
+                      field="isGameover", equals=False)
+        self.assertFalse(self.sim.ok("prefs", op="has", key="PolicyAgreed")["has"])
 
 
 def main():

@@ -1,6 +1,7 @@
 // The game controller: mission set-up, damage through the shield, the outcome, equipment and music.
 #include "game_fixture.h"
 
+#include "core/level_supplies.h"
 #include "core/pref_keys.h"
 #include "enemies/enemy_base.h"
 #include "enemies/enemy_locator.h"
@@ -238,6 +239,45 @@ TEST_F(GameControllerTest, ArmingNeedsStockOfThatKind) {
     EXPECT_TRUE(hud->saw("showGrenadeBtns"));
     gc->selectBomb(1);
     EXPECT_FALSE(gc->isGrenadeSelected);
+}
+
+// ---- grenades a level hands out ----
+
+struct SuppliesCase {
+    int stock, authored, handed; // the stored stock, the level's LevelSupplies value, what it may hand out
+};
+class HandedGrenades : public GameFixture, public ::testing::WithParamInterface<SuppliesCase> {};
+
+TEST_P(HandedGrenades, AreThrownBeforeTheStockAndNeverReachIt) {
+    const SuppliesCase c = GetParam();
+    store->setInt(keys::Grenades, c.stock);
+    build(2, [&](LevelMeta& meta, int n) {
+        if (n == 2) meta.object().addComponent<LevelSupplies>().grenades = c.authored;
+    });
+    ASSERT_EQ(gc->grenadeCount, c.stock + c.handed);
+    EXPECT_TRUE(hud->saw("updateGrenadeCounter " + std::to_string(c.stock + c.handed)));
+    for (int thrown = 1; thrown <= c.stock + c.handed; ++thrown) {
+        gc->selectBomb(1);
+        ASSERT_TRUE(gc->isGrenadeSelected) << thrown;
+        gc->onFireBtnDown();
+        EXPECT_EQ(gc->grenadeCount, c.stock + c.handed - thrown);
+        EXPECT_EQ(store->getInt(keys::Grenades, -1), thrown <= c.handed ? c.stock : c.stock + c.handed - thrown)
+            << thrown;
+    }
+    gc->selectBomb(1);
+    EXPECT_FALSE(gc->isGrenadeSelected) << "none left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Supplies, HandedGrenades,
+                         ::testing::Values(SuppliesCase{0, 3, 3}, SuppliesCase{2, 2, 2}, SuppliesCase{1, 0, 0},
+                                           SuppliesCase{1, -4, 0},
+                                           SuppliesCase{0, 1000, LevelSupplies::kMaxGrenades}));
+
+TEST_F(GameControllerTest, AnotherLevelsSuppliesAreNotHandedOut) {
+    build(3, [](LevelMeta& meta, int n) {
+        if (n == 2) meta.object().addComponent<LevelSupplies>().grenades = 3;
+    });
+    EXPECT_EQ(gc->grenadeCount, 0);
 }
 
 // ---- Level 5 retry: stored flash-bangs are kept ----

@@ -271,3 +271,17 @@ TEST_F(HostageLevelTest, PipeShotWhileTheFireCatchesSavesThemWithoutACountdown) 
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(fire(i).activeSelf()) << i;
 }
+
+TEST_F(HostageLevelTest, ALevelsOwnCountdownReplacesTheSceneTimersLengthWhenTheHintShows) {
+    buildHostages();
+    hostages->countdownSeconds = 12;
+    hostages->fireMolotove();
+    frames(60);
+    EXPECT_EQ(timer->totalTime, kCountdown) << "the scene's length until the countdown shows";
+    frames(70); // the hint and the countdown are up
+    ASSERT_TRUE(timer->object().activeSelf());
+    EXPECT_EQ(timer->totalTime, 12);
+    runCountdownTo(0);
+    frames(2);
+    EXPECT_TRUE(gc->isGameover);
+}

@@ -13,6 +13,7 @@
 #include "platform/engine/json.h"
 #include "platform/engine/log.h"
 #include "platform/touch/joystick.h"
+#include "services/policy_pop_up.h"
 #include "tests/unit/game_client/offscreen_backend.h"
 
 namespace game {
@@ -94,6 +95,59 @@ TEST_F(ClientDriverTest, DriverKeysPauseResumeAndWalkThroughTheLayouts) {
     ok(R"({"cmd": "step", "frames": 2})");
     EXPECT_EQ(stick()->axisY(), 0) << "the touch layout leaves the keys to the raw input";
     ok(R"({"cmd": "key", "key": "w", "state": "up"})");
+}
+
+TEST_F(ClientDriverTest, TheAddressIsTypedThroughTheWindowsTextInputWhileTheFieldIsShown) {
+    PolicyPopUp::PopUpEnablingCounter = 0; // a fresh run: the first showing asks
+    ok(R"({"cmd": "load_scene", "name": "MainMenu"})");
+    ok(R"({"cmd": "wait_for", "target": {"path": "Canvas/Privacy Policy"}, "active": true, "timeout": 5})");
+    ok(R"({"cmd": "step", "frames": 30})"); // the dialog has popped in
+    EXPECT_FALSE(backend.textInput);
+    ok(R"({"cmd": "tap", "target": {"path": "Canvas/Privacy Policy/Box/Yes"}})");
+    ok(R"({"cmd": "step", "frames": 3})");
+    ASSERT_TRUE(active("Canvas/PolicyEmail"));
+    EXPECT_TRUE(backend.textInput) << "the field has the focus: the window's text input is on";
+
+    Event text;
+    text.type = EventType::TextInput;
+    text.text = "me@exa";
+    backend.queued.push_back(text);
+    ok(R"({"cmd": "step", "frames": 1})");
+    ok(R"({"cmd": "type", "text": "mple.orgg"})"); // the driver types through the same input
+    ok(R"({"cmd": "key", "key": "backspace", "state": "down"})");
+    ok(R"({"cmd": "key", "key": "backspace", "state": "up"})");
+    ok(R"({"cmd": "step", "frames": 1})");
+    EXPECT_EQ(ok(R"({"cmd": "text", "target": {"path": "Canvas/PolicyEmail/Box/Field/Text"}})").find("text")->asString(),
+              "me@example.org");
+    Event enter;
+    enter.type = EventType::KeyDown;
+    enter.key = input::Key::Return;
+    backend.queued.push_back(enter);
+    ok(R"({"cmd": "step", "frames": 2})");
+    EXPECT_EQ(ok(R"({"cmd": "prefs", "op": "get", "key": "PlayerGPS", "type": "string"})").find("value")->asString(),
+              "me@example.org");
+    EXPECT_FALSE(active("Canvas/PolicyEmail"));
+    EXPECT_FALSE(backend.textInput) << "and off again once the field has gone";
+    EXPECT_EQ(backend.textInputChanges, 2);
+}
+
+TEST_F(ClientDriverTest, TheGamepadsBackButtonClosesTheAddressEntryWithoutStoringIt) {
+    PolicyPopUp::PopUpEnablingCounter = 0;
+    ok(R"({"cmd": "load_scene", "name": "MainMenu"})");
+    ok(R"({"cmd": "wait_for", "target": {"path": "Canvas/Privacy Policy"}, "active": true, "timeout": 5})");
+    ok(R"({"cmd": "step", "frames": 30})");
+    ok(R"({"cmd": "tap", "target": {"path": "Canvas/Privacy Policy/Box/Yes"}})");
+    ok(R"({"cmd": "step", "frames": 30})");
+    ASSERT_TRUE(active("Canvas/PolicyEmail"));
+    for (EventType t : {EventType::PadButtonDown, EventType::PadButtonUp}) {
+        Event b;
+        b.type = t;
+        b.padButton = PadButton::B;
+        backend.queued.push_back(b);
+    }
+    ok(R"({"cmd": "step", "frames": 3})");
+    EXPECT_FALSE(active("Canvas/PolicyEmail"));
+    EXPECT_FALSE(ok(R"({"cmd": "prefs", "op": "has", "key": "PlayerGPS"})").find("has")->asBool());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ui/player_options.h"
 #include "platform/touch/joystick.h"
 #include "platform/touch/touch_input.h"
+#include "platform/ui/text_focus.h"
 
 namespace game::test {
 namespace {
@@ -455,6 +456,61 @@ TEST_F(InputMapTest, KeysReachRawInputAndF3TogglesTheOverlay) {
     EXPECT_TRUE(input::RawInput::of(engine).getKeyDown(Key::K));
     EXPECT_TRUE(mapper.overlayToggled());
     EXPECT_FALSE(mapper.overlayToggled()) << "reported once";
+}
+
+// A field that writes down what reached it.
+class RecordingField : public engine::Component, public ui::TextTarget {
+public:
+    std::string log;
+    void onEnable() override { ui::TextFocus::of(engine()).take(*this); }
+    void onDisable() override { ui::TextFocus::of(engine()).release(*this); }
+    void textTyped(std::string_view text) override { log += text; }
+    void textErased() override { log += "<erase>"; }
+    void textSubmitted() override { log += "<submit>"; }
+    void textCancelled() override { log += "<cancel>"; }
+};
+
+Event typed(const char* text) {
+    Event e;
+    e.type = EventType::TextInput;
+    e.text = text;
+    return e;
+}
+
+TEST_F(InputMapTest, AFocusedFieldTakesTypedTextAndItsEditKeysAndTheGameSeesNone) {
+    Counts& pause = track(button("PauseBtn", {800, 400}));
+    send(typed("lost")); // no field yet: typed text goes nowhere
+    frame();
+    auto& field = scene->createObject("Field", canvas).addComponent<RecordingField>();
+    ASSERT_EQ(ui::TextFocus::of(engine).focused(), &field);
+    input::RawInput& raw = input::RawInput::of(engine);
+    send(key(Key::W, true)); // the key that makes "w" must not walk, nor reach the game
+    send(typed("w"));
+    send(typed("\xC3\xA9@x"));
+    Event repeat = key(Key::Backspace, true);
+    send(repeat);
+    repeat.repeat = true;
+    send(repeat);
+    send(key(Key::Return, true));
+    send(key(Key::Escape, true));
+    frame();
+    EXPECT_EQ(field.log, "w\xC3\xA9@x<erase><erase><submit><cancel>");
+    EXPECT_FALSE(raw.getKey(Key::W));
+    EXPECT_FALSE(raw.getKeyDown(Key::Escape));
+    EXPECT_EQ(stick->axes(), engine::Vec2(0, 0));
+    frame();
+    EXPECT_EQ(pause.clicks, 0) << "Escape went to the field, not to the pause";
+    send(key(Key::F3, true));
+    frame();
+    EXPECT_TRUE(mapper.overlayToggled()) << "function keys still work";
+
+    field.object().setActive(false); // the field goes: keys are the game's again
+    EXPECT_EQ(ui::TextFocus::of(engine).focused(), nullptr);
+    send(typed("z"));
+    send(key(Key::K, true));
+    frame();
+    EXPECT_EQ(field.log, "w\xC3\xA9@x<erase><erase><submit><cancel>");
+    EXPECT_TRUE(raw.getKeyDown(Key::K));
 }
 
 } // namespace

@@ -63,8 +63,15 @@ public:
     std::string describe() const override { return "offscreen"; }
     std::unique_ptr<audio::Backend> openAudio(std::string&, bool&) override { return std::make_unique<audio::NullBackend>(); }
 
+    void setTextInput(bool on) override {
+        textInput = on;
+        ++textInputChanges;
+    }
+
     bool drag = false;
     std::vector<Event> queued;
+    bool textInput = false; // what the client last asked for
+    int textInputChanges = 0;
 
 private:
     SDL_Window* window_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "apps/game/backend.h"
@@ -70,6 +71,32 @@ TEST_F(SdlBackendTest, PushedFingersArriveInPixelsFromTheBottomLeft) {
     EXPECT_EQ(f.finger, 42);
     EXPECT_FLOAT_EQ(f.position.x, 0.25f * static_cast<float>(s.width));
     EXPECT_FLOAT_EQ(f.position.y, 0.75f * static_cast<float>(s.height));
+}
+
+TEST_F(SdlBackendTest, TextInputIsOffUntilAskedForAndTypedTextArrivesWithTheEnterKeys) {
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "no field has the focus when the window opens";
+    backend->setTextInput(true);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, "a\xC3\xA9", sizeof e.text.text);
+    SDL_PushEvent(&e);
+    for (SDL_Scancode enter : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
+        SDL_Event k{};
+        k.type = SDL_KEYDOWN;
+        k.key.keysym.scancode = enter;
+        SDL_PushEvent(&k);
+    }
+    std::vector<std::string> texts;
+    int enters = 0;
+    for (const Event& ev : poll()) {
+        if (ev.type == EventType::TextInput) texts.push_back(ev.text);
+        if (ev.type == EventType::KeyDown && ev.key == input::Key::Return) ++enters;
+    }
+    EXPECT_EQ(texts, std::vector<std::string>{"a\xC3\xA9"});
+    EXPECT_EQ(enters, 2);
+    backend->setTextInput(false);
+    EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
 } // namespace

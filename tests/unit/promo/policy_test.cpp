@@ -3,7 +3,9 @@
 #include "services/policy_pop_up.h"
 
 #include "core/pref_keys.h"
+#include "platform/input/raw_input.h"
 #include "platform/ui/button.h"
+#include "platform/ui/text_focus.h"
 #include "services/dialog_box.h"
 #include "tests/unit/promo/promo_fixture.h"
 
@@ -89,14 +91,27 @@ TEST_F(PolicyTest, YesRecordsTheAgreementAndAsksForTheAddressNoOnlyCloses) {
     EXPECT_EQ(store->getFloat(keys::PolicyAgreed), 1.0f);
     ASSERT_EQ(under<PolicyEmailEntry>().size(), 1u);
     PolicyEmailEntry& entry = *under<PolicyEmailEntry>()[0];
+    EXPECT_TRUE(entry.hint->object().activeInHierarchy()) << "an empty field shows an example";
+    entry.Type(std::string(70, 'a') + "@b.co");
+    EXPECT_FALSE(entry.hint->object().activeInHierarchy());
+    EXPECT_EQ(entry.field->text, "..." + std::string(32, 'a') + "@b.co") << "a long address shows its end";
+    while (!entry.typed.empty())
+        entry.Erase();
+    EXPECT_TRUE(entry.hint->object().activeInHierarchy());
     entry.Type("player@");
     EXPECT_FALSE(entry.Submit());
     EXPECT_FALSE(store->hasKey(keys::PlayerGPS));
     EXPECT_FALSE(entry.problem->text.empty());
-    entry.Type("example.org\n");
+    ui::TextFocus& focus = ui::TextFocus::of(engine);
+    EXPECT_EQ(focus.focused(), &entry) << "the shown field has the keyboard focus";
+    EXPECT_TRUE(focus.type("example.org\n\xC3"));      // a stray byte and a control character are dropped
+    EXPECT_TRUE(focus.type("\xC3\xA9"));
+    focus.key(input::Key::Backspace);                   // one whole character
     EXPECT_EQ(entry.field->text, "player@example.org");
-    EXPECT_TRUE(entry.Submit());
+    EXPECT_TRUE(focus.key(input::Key::Return));
     EXPECT_EQ(store->getString(keys::PlayerGPS), "player@example.org");
+    EXPECT_EQ(focus.focused(), nullptr) << "a closed field types nothing more";
+    EXPECT_FALSE(focus.type("x"));
 }
 
 TEST(EmailCheck, PlausibleAddresses) {
