@@ -42,8 +42,12 @@ constexpr float kTimerSlack = 1e-4f;
 
 // ---------------------------------------------------------------- set-up
 
-void ShipEnemy::awake() {
-    // Its body is built now, while the level wakes, and only switched on at death.
+// While its level wakes (or when it does, if it wakes with the level), so its first waking and its death
+// in play build nothing.
+void ShipEnemy::prepare() {
+    if (ready_) return;
+    ready_ = true;
+    // Its body is built now and only switched on at death.
     if (deadReplacement) engine::Pools::of(engine()).reserve(deadReplacement, 1, object().scene());
     bodyColliders_.reserve(32);
     bodyParts_.reserve(32);
@@ -63,6 +67,10 @@ void ShipEnemy::awake() {
             gunCollider_->setEnabled(false);
         }
     }
+}
+
+void ShipEnemy::awake() {
+    prepare();
     if (AlertDelayed) schedule("AlertNow", alertDelayedTime);
     CurrentWaypoints.clear();
     CurrentWaypoints.reserve(Waypoints.size());

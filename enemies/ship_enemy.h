@@ -107,6 +107,7 @@ public:
     engine::Ref<kit::PlayerMovement> FPSWalker;   // the player's movement, for the body push
     engine::Vec3 attackerPos2{0.0f};              // the player's position at death
 
+    void prepare() override;
     void awake() override;
     void onEnable() override;
     void start() override;
@@ -149,6 +150,7 @@ private:
     engine::Ref<physics::Collider> gunCollider_;
     std::vector<physics::Collider*> bodyColliders_; // scratch for the body, sized at wake
     std::vector<physics::Rigidbody*> bodyParts_;
+    bool ready_ = false; // prepare ran
     bool muzzleShown_ = false;
     bool shotThisFrame_ = false;
 };

@@ -35,15 +35,21 @@ constexpr int kBulletsReserved = 4; // bullets built per terrorist when the leve
 
 // ---------------------------------------------------------------- wake, start, set-up
 
-void TerroristController::awake() {
-    // Its body and a first few bullets are built while the level wakes; the bullets' pool grows to what
-    // the fight needs and keeps them.
+void TerroristController::prepare() {
+    // Its body and a first few bullets are built while the level wakes (or when it does); the bullets'
+    // pool grows to what the fight needs and keeps them.
+    if (ready_) return;
+    ready_ = true;
     engine::Pools& pools = engine::Pools::of(engine());
     if (deadReplacement) pools.reserve(deadReplacement, 1, object().scene());
     if (bullet) pools.reserve(bullet, kBulletsReserved, object().scene());
     bodyParts_.reserve(32);
     for (const auto* list : {&FireSound, &AlertSounds, &DeadSound, &HitSound, &ReloadSound, &flashSound})
         audio::preload(*list);
+}
+
+void TerroristController::awake() {
+    prepare();
     initialFlashTime = flashTime;
     totalhealth = Health;
     myTransform = &object();

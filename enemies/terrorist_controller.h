@@ -170,6 +170,7 @@ public:
     engine::Ref<engine::SceneObject> myTransform;        // own placement
     int32_t raymask = 0;                                 // layers of the body's push cast; none by default
 
+    void prepare() override;
     void awake() override;
     void start() override;
     void update() override;
@@ -224,6 +225,7 @@ public:
 
 private:
     std::vector<physics::Rigidbody*> bodyParts_; // scratch for the body's push, sized at wake
+    bool ready_ = false;                         // prepare ran
     bool isDeadAnim() const;
     void aimReset();
     void stopAgent();
