@@ -1,5 +1,7 @@
 #include "platform/engine/pool.h"
 
+#include <algorithm>
+
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_impl.h"
@@ -33,7 +35,12 @@ uint32_t Pools::adopt(SceneObject& root, uint32_t pool) {
     // A slot left by a copy that died with its scene is used again.
     uint32_t index = 0;
     while (index < copies_.size() && copies_[index].root) ++index;
-    if (index == copies_.size()) copies_.emplace_back();
+    if (index == copies_.size()) {
+        copies_.emplace_back();
+    } else { // its old pool must not hand it out as one of its own
+        auto& stale = pools_[copies_[index].pool].waiting;
+        stale.erase(std::remove(stale.begin(), stale.end(), index), stale.end());
+    }
     Copy& c = copies_[index];
     c.root = &root;
     c.pool = pool;

@@ -83,6 +83,18 @@ TEST_F(PoolTest, ACopyGoesForGoodWithItsScene) {
     EXPECT_EQ(fresh->scene(), &scene);
 }
 
+TEST_F(PoolTest, ACopyOfAnotherTemplateNeverComesOutOfTheWrongPool) {
+    engine::Scene& other = engine.createScene("Other", 1);
+    pools().reserve(kPatrol, 1, &other);
+    engine.unloadScene(other);
+    frame();
+    pools().reserve(TemplateRef{"enemies/squad"}, 1, &scene); // may take the gone copy's record
+    SceneObject* patrol = pools().take(kPatrol, Vec3(0), engine::kIdentity);
+    ASSERT_NE(patrol, nullptr);
+    EXPECT_EQ(patrol->name(), "Patrol");
+    EXPECT_EQ(pools().waiting("enemies/squad"), 1);
+}
+
 TEST_F(PoolTest, TakingAndGivingBackAllocatesNothingOnceWarm) {
     pools().reserve(kPatrol, 2, &scene);
     auto cycle = [&] {
