@@ -88,20 +88,20 @@ LEVELS = {
     11: {"tasks": {"isShootEnemies": False, "totalEnemiesCount": 0, "totaltask": 0, "totalScenerio": 0, "isBombPlant": False,
                    "isRescueHostagesFromFire": False, "isGiveInitialGun": False, "initialtGunId": 1},
          "start_slot": 1, "kills": [], "bombs": True, "patrols": False, "walker": None},
-    # The sniper's rooftop: the conditions hand over the rifle the gun task counts.
-    12: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 9, "totaltask": 3, "totalScenerio": 1,
-                   "isHeadShotKill": True, "headShotCount": 4, "isSpecialGunKill": True, "specialGunCount": 7,
-                   "SpecialGunId": 5, "specialGunName": "Sniper", "isKillWithGrenade": False,
-                   "isBombPlant": False, "isRescueHostagesFromFire": False,
-                   "isGiveInitialGun": True, "initialGunName": "Sniper", "initialtGunId": 5},
-         "start_slot": 5, "kills": ["Head"] * 4 + ["Body"] * 5},
     # The motor pool: grenade kills, and the M4 the conditions hand over.
-    13: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 12, "totaltask": 3, "totalScenerio": 1,
+    12: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 12, "totaltask": 3, "totalScenerio": 1,
                    "isHeadShotKill": False, "isSpecialGunKill": True, "specialGunCount": 8, "SpecialGunId": 4,
                    "specialGunName": "M4", "isKillWithGrenade": True, "grenadeKillCount": 3,
                    "isBombPlant": False, "isRescueHostagesFromFire": False,
                    "isGiveInitialGun": True, "initialGunName": "M4", "initialtGunId": 4},
          "start_slot": 4, "kills": ["Grenade"] * 3 + ["Body"] * 9},
+    # The sniper's rooftop: the conditions hand over the rifle the gun task counts.
+    13: {"tasks": {"isShootEnemies": True, "totalEnemiesCount": 9, "totaltask": 3, "totalScenerio": 1,
+                   "isHeadShotKill": True, "headShotCount": 4, "isSpecialGunKill": True, "specialGunCount": 7,
+                   "SpecialGunId": 5, "specialGunName": "Sniper", "isKillWithGrenade": False,
+                   "isBombPlant": False, "isRescueHostagesFromFire": False,
+                   "isGiveInitialGun": True, "initialGunName": "Sniper", "initialtGunId": 5},
+         "start_slot": 5, "kills": ["Head"] * 4 + ["Body"] * 5},
 }
 # Levels known by name: their number is where the gameplay scene's list puts them (main() adds them to LEVELS).
 NAMED_LEVELS = {

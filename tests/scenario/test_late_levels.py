@@ -28,10 +28,10 @@ SNIPER_SLOT = 5
 
 # Per level: the kills it asks for, and the least of each count the level controller must hold at the end.
 LEVELS = {
-    12: {"kills": 9, "counted": {"specialGunKilled": 7, "KilledByHeadShots": 4}},
-    13: {"kills": 12, "counted": {"specialGunKilled": 8, "killedWithGrenade": 3}},
+    12: {"kills": 12, "counted": {"specialGunKilled": 8, "killedWithGrenade": 3}},
+    13: {"kills": 9, "counted": {"specialGunKilled": 7, "KilledByHeadShots": 4}},
 }
-HANDED_GRENADES = 6  # level 13's own, on top of the store's none
+HANDED_GRENADES = 6  # level 12's own, on top of the store's none
 
 
 class Sim(SimProcess):
@@ -80,21 +80,21 @@ class LateLevels(unittest.TestCase):
         return sim, counts
 
     def test_the_rooftop_counts_sniper_kills_and_head_shots(self):
-        sim, counts = self.play_to_the_end(12)
+        sim, counts = self.play_to_the_end(13)
         self.assertEqual(sim.get({"path": "Player"}, "WeaponHolder", "currentSlot"), SNIPER_SLOT,
                          "the conditions handed over the sniper rifle and the bot kept it")
-        self.assertEqual(counts["killedEnemies"], LEVELS[12]["kills"])
-        for field, least in LEVELS[12]["counted"].items():
+        self.assertEqual(counts["killedEnemies"], LEVELS[13]["kills"])
+        for field, least in LEVELS[13]["counted"].items():
             self.assertGreaterEqual(counts[field], least, field)
         self.assertEqual(counts["taskCompleted"], counts["totaltask"])
         self.assertEqual(counts["totaltask"], 3, "kills, the sniper's kills and the head shots")
         self.assertEqual(sim.get(GC, "GameController", "headShots"), counts["KilledByHeadShots"])
 
     def test_the_motor_pool_counts_grenade_kills_with_the_grenades_it_hands_out(self):
-        sim, counts = self.play_to_the_end(13)
+        sim, counts = self.play_to_the_end(12)
         self.assertEqual(self.grenades_at_start, HANDED_GRENADES, "a fresh store has none")
-        self.assertEqual(counts["killedEnemies"], LEVELS[13]["kills"])
-        for field, least in LEVELS[13]["counted"].items():
+        self.assertEqual(counts["killedEnemies"], LEVELS[12]["kills"])
+        for field, least in LEVELS[12]["counted"].items():
             self.assertGreaterEqual(counts[field], least, field)
         self.assertEqual(counts["taskCompleted"], counts["totaltask"])
         self.assertEqual(counts["totaltask"], 3, "kills, the M4's kills and the grenade kills")
