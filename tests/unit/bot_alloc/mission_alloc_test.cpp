@@ -35,7 +35,7 @@ TEST_P(MissionAllocations, NothingIsAllocatedInPlay) {
 
 // The levels that meet it so far (patrol soldiers and terrorists, kills, bodies, bullets, sounds); the rest of
 // the campaign still allocates a few times in a mission (docs/performance.md).
-INSTANTIATE_TEST_SUITE_P(Campaign, MissionAllocations, ::testing::Values(2, 3, 4, 5, 12),
+INSTANTIATE_TEST_SUITE_P(Campaign, MissionAllocations, ::testing::Values(2, 3, 4, 5, 13),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 } // namespace
