@@ -23,6 +23,7 @@ public:
     void start() override;
     void update() override;
     void onCollisionEnter(const physics::Collision& collision) override;
+    void onPooled() override { travelled_ = 0.0f; } // flies again from its new muzzle
 
 private:
     void move();

@@ -11,6 +11,7 @@
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/pool.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/registry.h"
@@ -21,6 +22,7 @@
 #include "platform/kit/player_movement.h"
 #include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/nav_system.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_system.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/mesh_renderer.h"
@@ -40,7 +42,35 @@ constexpr float kTimerSlack = 1e-4f;
 
 // ---------------------------------------------------------------- set-up
 
+// While its level wakes (or when it does, if it wakes with the level), so its first waking and its death
+// in play build nothing.
+void ShipEnemy::prepare() {
+    if (ready_) return;
+    ready_ = true;
+    // Its body is built now and only switched on at death.
+    if (deadReplacement) engine::Pools::of(engine()).reserve(deadReplacement, 1, object().scene());
+    bodyColliders_.reserve(32);
+    bodyParts_.reserve(32);
+    for (const auto* list : {&hitSounds, &AlertAnnouncings})
+        audio::preload(*list);
+    audio::preload(FireSound);
+    audio::preload(DeadSound);
+    // The gun falls on death: its body's parts are added now, switched off, so dying builds nothing.
+    if (GunObject) {
+        engine::SceneObject& gun = *GunObject;
+        if (!gun.getComponent<physics::Rigidbody>()) {
+            gunBody_ = &gun.addComponent<physics::Rigidbody>();
+            gunBody_->setEnabled(false);
+        }
+        if (!gun.getComponent<physics::Collider>()) { // its mesh is approximated by a box
+            gunCollider_ = &gun.addComponent<physics::BoxCollider>();
+            gunCollider_->setEnabled(false);
+        }
+    }
+}
+
 void ShipEnemy::awake() {
+    prepare();
     if (AlertDelayed) schedule("AlertNow", alertDelayedTime);
     CurrentWaypoints.clear();
     CurrentWaypoints.reserve(Waypoints.size());

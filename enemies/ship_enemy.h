@@ -34,6 +34,10 @@ class PlayerMovement;
 namespace nav {
 class NavMeshAgent;
 }
+namespace physics {
+class Collider;
+class Rigidbody;
+} // namespace physics
 namespace render {
 class MeshRenderer;
 }
@@ -103,6 +107,7 @@ public:
     engine::Ref<kit::PlayerMovement> FPSWalker;   // the player's movement, for the body push
     engine::Vec3 attackerPos2{0.0f};              // the player's position at death
 
+    void prepare() override;
     void awake() override;
     void onEnable() override;
     void start() override;
@@ -141,6 +146,11 @@ private:
     engine::Ref<nav::NavMeshAgent> agent_;
     engine::Ref<anim::Animator> animator_;
     engine::Ref<engine::SceneObject> bodyPart_; // the zone of the fatal hit
+    engine::Ref<physics::Rigidbody> gunBody_;     // added to the gun at wake, switched on at death
+    engine::Ref<physics::Collider> gunCollider_;
+    std::vector<physics::Collider*> bodyColliders_; // scratch for the body, sized at wake
+    std::vector<physics::Rigidbody*> bodyParts_;
+    bool ready_ = false; // prepare ran
     bool muzzleShown_ = false;
     bool shotThisFrame_ = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/pool.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/templates.h"
@@ -78,9 +79,11 @@ void ShipEnemy::die(bool isGrenadeDie) {
         engine::SceneObject& gun = *GunObject;
         gun.setParent(nullptr, true);
         engine().destroy(gun, destroyTime);
+        // Its rigid body and box were added switched off when the soldier woke (or came with it).
+        if (gunBody_) gunBody_->setEnabled(true);
         auto& rb = gun.getComponent<physics::Rigidbody>() ? *gun.getComponent<physics::Rigidbody>()
                                                           : gun.addComponent<physics::Rigidbody>();
-        // The gun's mesh is approximated by a box.
+        if (gunCollider_) gunCollider_->setEnabled(true);
         if (!gun.getComponent<physics::Collider>()) gun.addComponent<physics::BoxCollider>();
         rb.isKinematic = false;
         rb.addForce(engine::kForward * hitForce, physics::ForceMode::Impulse);
@@ -104,7 +107,7 @@ void ShipEnemy::makeBody() {
     kit::Arrow::releaseAll(object());
 
     engine::SceneObject* body =
-        engine::instantiate(engine(), deadReplacement, transform().position(), transform().rotation());
+        engine::Pools::of(engine()).take(deadReplacement, transform().position(), transform().rotation());
     if (!body) return;
     if (RandomTextures && !Textures.empty() && selectedTexture >= 0 &&
         selectedTexture < static_cast<int32_t>(Textures.size()))
@@ -119,7 +122,8 @@ void ShipEnemy::makeBody() {
         FPSWalker = GameController::instance->fpsPlayer->getComponentInChildren<kit::PlayerMovement>();
     if (FPSWalker) {
         if (physics::CharacterController* capsule = FPSWalker->controller()) {
-            std::vector<physics::Collider*> colliders;
+            std::vector<physics::Collider*>& colliders = bodyColliders_;
+            colliders.clear();
             body->getComponentsInChildren<physics::Collider>(colliders, true);
             auto& phys = physics::PhysicsSystem::of(engine());
             for (physics::Collider* c : colliders)
@@ -131,7 +135,8 @@ void ShipEnemy::makeBody() {
     engine::Vec3 push = transform().position() - attackerPos2;
     if (glm::dot(push, push) > 1e-12f) {
         push = glm::normalize(push) * kSpinePush;
-        std::vector<physics::Rigidbody*> bodies;
+        std::vector<physics::Rigidbody*>& bodies = bodyParts_;
+        bodies.clear();
         body->getComponentsInChildren<physics::Rigidbody>(bodies, true);
         for (physics::Rigidbody* rb : bodies)
             if (rb->object().name() == "mixamorig:Spine") rb->addForce(push, physics::ForceMode::Impulse);

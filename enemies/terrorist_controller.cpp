@@ -12,6 +12,7 @@
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/pool.h"
 #include "platform/engine/random.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/scene_object.h"
@@ -28,12 +29,27 @@ namespace {
 constexpr float kArrival = 0.5f;   // remaining distance that counts as arrived (itself included)
 constexpr float kTurnRate = 10.0f; // turn factor per second toward the player
 constexpr int kIndicatorStyle = 1; // off-screen arrows of terrorists differ from the soldiers'
+constexpr int kBulletsReserved = 4; // bullets built per terrorist when the level wakes
 
 } // namespace
 
 // ---------------------------------------------------------------- wake, start, set-up
 
+void TerroristController::prepare() {
+    // Its body and a first few bullets are built while the level wakes (or when it does); the bullets'
+    // pool grows to what the fight needs and keeps them.
+    if (ready_) return;
+    ready_ = true;
+    engine::Pools& pools = engine::Pools::of(engine());
+    if (deadReplacement) pools.reserve(deadReplacement, 1, object().scene());
+    if (bullet) pools.reserve(bullet, kBulletsReserved, object().scene());
+    bodyParts_.reserve(32);
+    for (const auto* list : {&FireSound, &AlertSounds, &DeadSound, &HitSound, &ReloadSound, &flashSound})
+        audio::preload(*list);
+}
+
 void TerroristController::awake() {
+    prepare();
     initialFlashTime = flashTime;
     totalhealth = Health;
     myTransform = &object();
@@ -156,7 +172,7 @@ void TerroristController::fire() {
     // Without a target there is nothing to aim at: the shot is counted and sounds, but no bullet flies.
     if (bullet && bulletSpawnPoint && player) {
         const engine::Vec3 from = bulletSpawnPoint->transform().position();
-        if (engine::SceneObject* b = engine::instantiate(engine(), bullet, from, engine::kIdentity)) {
+        if (engine::SceneObject* b = engine::Pools::of(engine()).take(bullet, from, engine::kIdentity)) {
             const engine::Vec3 to = player->transform().position() - from;
             if (glm::dot(to, to) > 1e-12f) b->transform().setRotation(engine::lookRotation(to));
             engine::Random& r = engine().random();

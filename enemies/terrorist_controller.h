@@ -32,6 +32,9 @@ class AudioSource;
 namespace kit {
 class BodyRemover;
 }
+namespace physics {
+class Rigidbody;
+}
 namespace nav {
 class NavMeshAgent;
 }
@@ -167,6 +170,7 @@ public:
     engine::Ref<engine::SceneObject> myTransform;        // own placement
     int32_t raymask = 0;                                 // layers of the body's push cast; none by default
 
+    void prepare() override;
     void awake() override;
     void start() override;
     void update() override;
@@ -220,6 +224,8 @@ public:
     double rangeWait(const std::vector<int32_t>& range);
 
 private:
+    std::vector<physics::Rigidbody*> bodyParts_; // scratch for the body's push, sized at wake
+    bool ready_ = false;                         // prepare ran
     bool isDeadAnim() const;
     void aimReset();
     void stopAgent();

@@ -11,6 +11,7 @@
 #include "enemies/terrorist_material.h"
 #include "platform/animation/animator.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/pool.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene_object.h"
@@ -80,7 +81,7 @@ void TerroristController::CopyTransformsRecurse(engine::SceneObject& source, eng
 void TerroristController::RagdollInstantiate() {
     if (!deadReplacement) return;
     engine::SceneObject* body =
-        engine::instantiate(engine(), deadReplacement, transform().position(), transform().rotation());
+        engine::Pools::of(engine()).take(deadReplacement, transform().position(), transform().rotation());
     if (!body) return;
     deadRagdoll = body;
     RemoveBodyComponent = body->getComponent<kit::BodyRemover>();
@@ -88,7 +89,8 @@ void TerroristController::RagdollInstantiate() {
         if (auto* material = body->getComponent<terroristMaterial>()) material->MaterialChange(CurrentMat->material);
     CopyTransformsRecurse(object(), *body);
 
-    std::vector<physics::Rigidbody*> bodies;
+    std::vector<physics::Rigidbody*>& bodies = bodyParts_; // sized at wake
+    bodies.clear();
     body->getComponentsInChildren<physics::Rigidbody>(bodies, true);
     physics::RaycastHit hit;
     const float len = glm::length(attackDir2);

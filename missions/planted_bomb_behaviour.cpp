@@ -6,6 +6,7 @@
 #include "core/level_controller.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/pool.h"
 #include "platform/engine/json.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
@@ -22,6 +23,13 @@ void PlantedBombBehaviour::onEnable() {
     if (GameController::instance) GameController::instance->plantedBombBehaviour = this;
 }
 
+void PlantedBombBehaviour::prepare() {
+    // The bomb waits switched off in its level: its blast is built and its beeps rendered meanwhile.
+    if (blastEffect) engine::Pools::of(engine()).reserve(blastEffect, 1, object().scene());
+    audio::preload(beepSound);
+    audio::preload(fastBeepSound);
+}
+
 void PlantedBombBehaviour::onDisable() {
     if (showDigit) showDigit->text.clear();
 }
@@ -36,7 +44,7 @@ void PlantedBombBehaviour::PlayBeepSound(bool isFastBeep) {
 void PlantedBombBehaviour::BlastBomb() {
     if (LevelController::instance) LevelController::instance->UpdateBombPlantedStatus();
     if (ShakeCamera::instance) ShakeCamera::instance->ShakeCameraMine(shakeCameraAmount, shakeCameraTime);
-    if (blastEffect) engine::instantiate(engine(), blastEffect, transform().position(), engine::kIdentity);
+    if (blastEffect) engine::Pools::of(engine()).take(blastEffect, transform().position(), engine::kIdentity);
     OpenPath();
     if (GameController::instance) GameController::instance->CheckForPlayer(transform().position());
     object().setActive(false);

@@ -37,6 +37,7 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    void prepare() override;
 
     void PlayBeepSound(bool isFastBeep);
     void BlastBomb();

@@ -36,6 +36,7 @@ void LevelTaskUIHandler::onEnable() {
 }
 
 void LevelTaskUIHandler::start() {
+    audio::preload(achievementSound);
     levelController = LevelController::instance;
 }
 

@@ -39,6 +39,19 @@ double AudioSource::now() const {
     return engine().time().unscaledTime;
 }
 
+void preload(const engine::AssetRef& clip) {
+    if (clip) clips().find(clip.name);
+}
+void preload(const std::vector<engine::AssetRef>& list) {
+    for (const auto& c : list)
+        preload(c);
+}
+
+void AudioSource::awake() {
+    object().pathInto(path_); // room for the path its plays record, before play
+    preload(clip);
+}
+
 void AudioSource::onEnable() {
     if (playOnAwake) play();
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/audio/backend.h"
 #include "platform/engine/codecs.h"
@@ -37,6 +38,11 @@ private:
     float listenerVolume_ = 1;
 };
 
+// Renders clips now (they are otherwise rendered on their first play): what a level will play, while it
+// wakes, so play allocates nothing for them.
+void preload(const engine::AssetRef& clip);
+void preload(const std::vector<engine::AssetRef>& clips);
+
 class AudioSource : public engine::Component {
 public:
     engine::AssetRef clip;    // "audio:name", played by play()
@@ -45,6 +51,8 @@ public:
     bool playOnAwake = false; // play() when enabled
     bool mute = false;        // plays at volume 0
 
+    void awake() override;
+    void prepare() override { awake(); } // a pooled copy: the same, before it is taken
     void onEnable() override;
     void onDisable() override;
 

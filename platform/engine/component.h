@@ -54,6 +54,10 @@ public:
     virtual void lateUpdate();                         // every frame after routines (never call the base)
     virtual void onDisable() {}                        // each time it stops being active
     virtual void onDestroy() {}                        // once, when destroyed, if awake ran
+    virtual void onPooled() {} // its pooled copy came back (after onDisable): forget the last use
+    // Its object waits switched off (a pooled copy, or a part of a level that woke without it): make
+    // room now for what its first waking would otherwise allocate in play. Once, before any awake.
+    virtual void prepare() {}
     virtual void onTriggerEnter(physics::Collider&) {} // a trigger started touching
     virtual void onTriggerExit(physics::Collider&) {}  // a trigger stopped touching
     virtual void onCollisionEnter(const physics::Collision&) {} // a solid contact began
@@ -82,6 +86,7 @@ public:
 private:
     friend class Engine;
     friend class SceneObject;
+    friend class Pools;
 
     // Hot fields first: the update walk and engine() read them next to the vtable pointer.
     Engine* engine_ = nullptr;      // object_'s engine; objects never change engines
@@ -133,9 +138,12 @@ template <class T> int describeComponentType() {
 // c as a T (derived types and other bases count), like dynamic_cast but by c's stored type order number:
 // the first cast of each type to T is a real dynamic_cast, whose pointer offset is kept for every later one.
 namespace detail {
-constexpr int32_t kCastUnknown = INT32_MIN, kCastNone = INT32_MIN + 1;
-template <class T> std::vector<int32_t>& castOffsets() {
-    static std::vector<int32_t> offsets; // by type order number
+// Per looked-up type, by type order number: 0 not known yet, kCastNone not a T, else the offset plus
+// kCastBias. A zero-filled static table, so no lookup ever allocates.
+constexpr int32_t kCastNone = INT32_MIN, kCastBias = 1 << 20;
+constexpr std::size_t kCastTypes = 1024; // type order numbers beyond this cast the slow way
+template <class T> int32_t* castOffsets() {
+    static int32_t offsets[kCastTypes];
     return offsets;
 }
 } // namespace detail
@@ -143,19 +151,17 @@ template <class T> std::vector<int32_t>& castOffsets() {
 template <class T> T* componentCast(Component* c) {
     if (!c) return nullptr;
     const int order = c->typeOrderNumber();
-    if (order < 0) return dynamic_cast<T*>(c);
-    auto& offsets = detail::castOffsets<T>();
-    if (static_cast<std::size_t>(order) >= offsets.size())
-        offsets.resize(static_cast<std::size_t>(order) + 1, detail::kCastUnknown);
-    int32_t& offset = offsets[static_cast<std::size_t>(order)];
-    if (offset == detail::kCastUnknown) {
+    if (order < 0 || static_cast<std::size_t>(order) >= detail::kCastTypes) return dynamic_cast<T*>(c);
+    int32_t& offset = detail::castOffsets<T>()[static_cast<std::size_t>(order)];
+    if (offset == 0) {
         T* t = dynamic_cast<T*>(c);
-        offset = t ? static_cast<int32_t>(reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c))
+        offset = t ? static_cast<int32_t>(reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c)) +
+                         detail::kCastBias
                    : detail::kCastNone;
         return t;
     }
     if (offset == detail::kCastNone) return nullptr;
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + (offset - detail::kCastBias));
 }
 
 // Calls the registered no-argument operation `name` on c (starting it as a routine if it returns one).

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "platform/engine/engine_impl.h"
+#include "platform/engine/pool.h"
 
 namespace engine {
 
@@ -47,6 +48,14 @@ Engine::Impl::Impl(Engine& e) : self(e) {
 }
 
 Engine::Engine() : impl_(std::make_unique<Impl>(*this)) {
+    // Destroy requests come and go in play: room for a fight's worth up front.
+    impl_->pendingDestroys.reserve(64);
+    impl_->destroyScratch.reserve(8);
+    for (int depth = 0; depth < 2; ++depth) // a destroy, and one made by its onDestroy
+        impl_->addDestroyScratch();
+    impl_->delayedDestroys.reserve(256);
+    impl_->pendingStarts.reserve(256);
+    impl_->pendingAdds.reserve(64);
     // Owners handed to our scheduler are components (Component::startRoutine).
     impl_->routines->setErrorSink([this](const void* owner, std::string_view name, std::string_view what) {
         std::string op = name.empty() ? std::string("routine") : "routine " + std::string(name);
@@ -263,17 +272,36 @@ bool Engine::Impl::shouldBeActive(const SceneObject& o) {
 
 void Engine::Impl::refreshActivity(SceneObject& o) {
     bool should = shouldBeActive(o);
-    if (should && !o.activeInHierarchy_)
+    if (should && !o.activeInHierarchy_) {
+        // Switched on in play (a level at the start of its mission, a spawned group): what stays off
+        // in it makes ready now. A scene's own load does not, so levels waiting switched off cost nothing.
+        const bool before = prepareHidden;
+        prepareHidden = true;
         activateTree(o);
+        prepareHidden = before;
+    }
     else if (!should && o.activeInHierarchy_)
         deactivateTree(o);
 }
 
 // Depth first, parents first; each component gets awake (first time) then onEnable. A callback may
 // deactivate, reparent or destroy things: every step re-checks before going on.
+// The first time a tree wakes, the parts of it that stay switched off make ready for their own first
+// waking in play (a level's bombs, fires and effects): Component::prepare, once per object.
+void Engine::Impl::prepareTree(SceneObject& o) {
+    if (o.prepared_) return;
+    o.prepared_ = true;
+    for (std::size_t i = 0; i < o.components_.size(); ++i)
+        if (!o.components_[i]->awoken_) self.guarded(*o.components_[i], "prepare", [&] { o.components_[i]->prepare(); });
+    for (std::size_t i = 0; i < o.children_.size(); ++i)
+        prepareTree(*o.children_[i]);
+}
+
 void Engine::Impl::activateTree(SceneObject& o) {
     if (o.activeInHierarchy_ || !shouldBeActive(o)) return;
     o.activeInHierarchy_ = true;
+    const bool first = !o.prepared_;
+    o.prepared_ = true;
     Ref<SceneObject> guard(&o);
     for (std::size_t i = 0; i < o.components_.size(); ++i) {
         if (!guard || !o.activeInHierarchy_) return;
@@ -286,7 +314,9 @@ void Engine::Impl::activateTree(SceneObject& o) {
     }
     for (std::size_t i = 0; i < o.children_.size(); ++i) {
         if (!guard || !o.activeInHierarchy_) return;
-        activateTree(*o.children_[i]);
+        SceneObject& child = *o.children_[i];
+        if (first && prepareHidden && !child.activeSelf_) prepareTree(child);
+        activateTree(child);
     }
 }
 
@@ -364,6 +394,13 @@ void Engine::LoadBatch::finish() {
     entries.swap(m.batchEntries);
     for (auto& e : entries)
         if (SceneObject* o = e.object.get()) o->loading_ = false;
+    const bool before = m.prepareHidden;
+    m.prepareHidden = false; // a load: see refreshActivity
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m.prepareHidden, before};
     // Creation order: a parent comes before its children, so activating it reaches them depth first.
     for (auto& e : entries) {
         if (SceneObject* o = e.object.get()) {
@@ -410,11 +447,36 @@ void Engine::Impl::insertEntry(Component& c, int hook) {
         usedBuckets.insert(std::lower_bound(usedBuckets.begin(), usedBuckets.end(), c.typeOrder_),
                            c.typeOrder_);
     }
+    if (b.lists[hook].promised > 0) --b.lists[hook].promised;
     auto& entries = b.lists[hook].entries;
     entries.insert(std::lower_bound(entries.begin(), entries.end(), c.serial_,
                                     [](const Entry& e, uint64_t s) { return e.serial < s; }),
                    Entry{c.serial_, &c});
     c.listed_ |= static_cast<uint8_t>(kHookBits[hook]);
+}
+
+void Engine::Impl::addDestroyScratch() {
+    auto& s = *destroyScratch.emplace_back(std::make_unique<DestroyScratch>());
+    s.tree.reserve(64);
+    s.comps.reserve(256);
+    s.owned.reserve(64);
+}
+
+void Engine::Impl::makeListRoom(Component& c) {
+    const auto order = static_cast<std::size_t>(c.typeOrder_);
+    if (c.typeOrder_ < 0 || walking) return; // a walk holds the lists: they must not move under it
+    if (order >= buckets.size()) buckets.resize(order + 1);
+    Bucket& b = buckets[order];
+    for (int h = 0; h < 2; ++h)
+        if (c.hooks_ & kHookBits[h]) {
+            if (!b.used) {
+                b.used = true;
+                usedBuckets.insert(std::lower_bound(usedBuckets.begin(), usedBuckets.end(), c.typeOrder_),
+                                   c.typeOrder_);
+            }
+            HookList& list = b.lists[h];
+            list.entries.reserve(list.entries.size() + ++list.promised);
+        }
 }
 
 void Engine::Impl::unlistComponent(Component& c) {
@@ -627,8 +689,12 @@ void Engine::Impl::runDestroys() {
     // onDestroy may destroy more: those go in this same pass.
     for (std::size_t i = 0; i < pendingDestroys.size(); ++i) {
         PendingDestroy d = pendingDestroys[i];
-        if (SceneObject* o = d.object.get())
-            destroyObjectNow(*o);
+        if (SceneObject* o = d.object.get()) {
+            if (Pools::pooled(*o) && !tearingDown)
+                Pools::of(self).giveBack(*o); // kept for the next use
+            else
+                destroyObjectNow(*o);
+        }
         else if (Component* c = d.component.get())
             destroyComponentNow(*c);
     }
@@ -647,14 +713,29 @@ void Engine::Impl::runDestroys() {
 void Engine::Impl::destroyObjectNow(SceneObject& o) {
     if (o.destroying_) return;
     Ref<SceneObject> guard(&o);
-    std::vector<SceneObject*> tree;
+    if (destroyDepth == destroyScratch.size()) addDestroyScratch();
+    DestroyScratch& scratch = *destroyScratch[destroyDepth];
+    ++destroyDepth;
+    struct Leave {
+        std::size_t& depth;
+        DestroyScratch& s;
+        ~Leave() {
+            s.tree.clear();
+            s.comps.clear();
+            s.owned.clear();
+            --depth;
+        }
+    } leave{destroyDepth, scratch};
+    std::vector<SceneObject*>& tree = scratch.tree;
+    tree.clear();
     collectTree(o, tree);
     // Marked first, so callbacks from here on cannot activate the tree or start routines on it.
     for (SceneObject* x : tree)
         x->destroyPending_ = x->destroying_ = true;
     if (o.activeInHierarchy_) deactivateTree(o);
 
-    std::vector<Ref<Component>> comps;
+    std::vector<Ref<Component>>& comps = scratch.comps;
+    comps.clear();
     for (SceneObject* x : tree)
         for (auto& c : x->components_)
             comps.emplace_back(c.get());
@@ -677,8 +758,8 @@ void Engine::Impl::destroyObjectNow(SceneObject& o) {
     siblings.erase(std::find(siblings.begin(), siblings.end(), &o));
     if (o.parent_) ++SceneObject::hierarchyClock_;
     o.parent_ = nullptr;
-    std::vector<std::unique_ptr<SceneObject>> owned;
-    owned.reserve(tree.size());
+    std::vector<std::unique_ptr<SceneObject>>& owned = scratch.owned;
+    owned.clear();
     for (SceneObject* x : tree) {
         untag(*x);
         for (auto& c : x->components_) {

@@ -50,6 +50,7 @@ struct Engine::Impl {
     struct HookList {
         std::vector<Entry> entries;
         std::size_t holes = 0;
+        std::size_t promised = 0; // room kept for components of pooled copies not listed yet
     };
     struct Bucket {
         HookList lists[2]; // update, lateUpdate
@@ -80,6 +81,20 @@ struct Engine::Impl {
         Ref<Component> component;
     };
     std::vector<PendingDestroy> pendingDestroys; // request order
+    // Storage a destroy reuses (one set per nesting depth: an onDestroy may destroy at once).
+    struct DestroyScratch {
+        std::vector<SceneObject*> tree;
+        std::vector<Ref<Component>> comps;
+        std::vector<std::unique_ptr<SceneObject>> owned;
+    };
+    std::vector<std::unique_ptr<DestroyScratch>> destroyScratch;
+    // Room in c's update lists for when it starts (a pooled copy's components), so listing it then
+    // allocates nothing.
+    void makeListRoom(Component& c);
+    void prepareTree(SceneObject& o);
+    bool prepareHidden = false; // activateTree prepares the switched-off parts of what it wakes
+    std::size_t destroyDepth = 0;
+    void addDestroyScratch();
     struct DelayedDestroy {
         double due;
         PendingDestroy what;

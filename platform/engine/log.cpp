@@ -5,8 +5,11 @@
 namespace engine {
 
 Log::Log(std::size_t capacity) : capacity_(capacity) {
-    // Every slot exists up front, so logging only ever allocates the line's own text.
+    // Every slot exists up front with room for a usual line, so logging in play allocates only for a
+    // long one.
     ring_.resize(capacity_);
+    for (LogLine& line : ring_)
+        line.text.reserve(kLineRoom);
 }
 
 Log::~Log() {

@@ -24,6 +24,7 @@ struct LogLine {
 class Log {
 public:
     explicit Log(std::size_t capacity = 4096); // keeps the newest `capacity` lines
+    static constexpr std::size_t kLineRoom = 80; // text kept in each slot without allocating
     ~Log();
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;

@@ -39,6 +39,32 @@ Object::Object() {
         s.generations.push_back(1);
         detail::gSlots.generations = s.generations.data();
         detail::gSlots.size = static_cast<uint32_t>(s.generations.size());
+        // Never more free slots than slots: freeing one in play (a destroy) then never grows the list.
+        if (s.free.capacity() < s.generations.capacity()) s.free.reserve(s.generations.capacity());
+    }
+    handle_ = {index, s.generations[index]};
+}
+
+void Object::renewHandle() {
+    auto& s = detail::slots();
+    uint32_t& g = s.generations[handle_.index];
+    if (g + 1 != std::numeric_limits<uint32_t>::max()) {
+        handle_.generation = ++g;
+        return;
+    }
+    // The slot would wrap: retire it and take another.
+    ++g;
+    uint32_t index;
+    if (!s.free.empty()) {
+        index = s.free.back();
+        s.free.pop_back();
+    } else {
+        index = static_cast<uint32_t>(s.generations.size());
+        s.generations.push_back(1);
+        detail::gSlots.generations = s.generations.data();
+        detail::gSlots.size = static_cast<uint32_t>(s.generations.size());
+        // Never more free slots than slots: freeing one in play (a destroy) then never grows the list.
+        if (s.free.capacity() < s.generations.capacity()) s.free.reserve(s.generations.capacity());
     }
     handle_ = {index, s.generations[index]};
 }

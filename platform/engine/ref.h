@@ -48,6 +48,9 @@ public:
     Handle handle() const { return handle_; }
     // True until the object is deleted (destroy() takes effect at the end of the frame).
     bool alive() const { return detail::slotAlive(handle_); }
+    // A new identity for an object that lives on (a pooled copy handed back): every Ref to it reads null,
+    // as after a destroy.
+    void renewHandle();
 
 protected:
     Object();

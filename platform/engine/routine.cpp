@@ -36,6 +36,14 @@ struct FramePool {
         Node* next;
     };
     Node* heads[kClasses] = {};
+    // A few frames of every class up front: the first routine of a kind started in play (a task's
+    // flourish, a death's) then finds one waiting.
+    static constexpr int kStock = 4;
+    FramePool() {
+        for (std::size_t c = 1; c < kClasses; ++c)
+            for (int i = 0; i < kStock; ++i)
+                heads[c] = new (::operator new(c * kClassBytes)) Node{heads[c]};
+    }
     ~FramePool() {
         for (Node*& head : heads) {
             while (head)
@@ -160,7 +168,9 @@ void NextFrame::await_suspend(detail::RoutineCoro h) const noexcept {
     w.frame = detail::clockOf(h).frame + 1;
 }
 
-RoutineScheduler::RoutineScheduler(const RoutineClock& clock) : clock_(clock) {}
+RoutineScheduler::RoutineScheduler(const RoutineClock& clock) : clock_(clock) {
+    entries_.reserve(128); // routines come and go in play
+}
 
 inline std::size_t RoutineScheduler::homeOf(const void* owner) const {
     // Fibonacci hashing: owners are pointers, whose low bits are alignment.

@@ -115,6 +115,7 @@ private:
     friend class Scene;
     friend class Engine;
     friend class Component;
+    friend class Pools;
     SceneObject(Scene& scene, std::string name, uint64_t serial);
     void addComponentWithHooks(std::unique_ptr<Component> c, uint32_t hooks, bool hooksKnown);
 
@@ -127,6 +128,8 @@ private:
     bool loading_ = false;                               // created inside a LoadBatch not finished yet
     bool destroyPending_ = false;                        // destroy() called
     bool destroying_ = false;                            // being torn down now
+    uint32_t poolCopy_ = 0;                              // a pooled copy's root: its record + 1
+    bool prepared_ = false;                              // its components' prepare ran (or awake did)
     uint64_t serial_ = 0;                                // creation order
     std::size_t sceneSlot_ = 0;                          // index in its scene's storage
     Scene* scene_ = nullptr;                             // owner

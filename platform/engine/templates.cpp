@@ -112,13 +112,14 @@ Scene* targetScene(Engine& engine, SceneObject* parent) {
 
 } // namespace
 
-SceneObject* instantiate(Engine& engine, const TemplateRef& ref, Vec3 position, Quat rotation,
-                         SceneObject* parent, std::string* error) {
+namespace {
+SceneObject* build(Engine& engine, const TemplateRef& ref, Vec3 position, Quat rotation, SceneObject* parent,
+                   std::string* error, bool wake, Scene* into = nullptr) {
     std::string why;
     const TemplateSource* source = templateLibrary(engine).find(ref.name, &why);
     if (!source)
         return failed(engine, error, "instantiate: unknown template '" + ref.name + "' (" + why + ")");
-    Scene* scene = targetScene(engine, parent);
+    Scene* scene = into ? into : targetScene(engine, parent);
     if (!scene) return failed(engine, error, "instantiate '" + ref.name + "': no active scene");
     SceneBuilder b(engine, *scene);
     SceneObject* root = nullptr;
@@ -128,12 +129,23 @@ SceneObject* instantiate(Engine& engine, const TemplateRef& ref, Vec3 position, 
         if (root) {
             root->transform().setPosition(position);
             root->transform().setRotation(rotation);
+            if (!wake) root->setActive(false);
         }
         b.resolveRefs();
         batch.finish();
     }
     if (error && !b.result().errors.empty()) *error = b.result().errors.front();
     return root;
+}
+} // namespace
+
+SceneObject* instantiate(Engine& engine, const TemplateRef& ref, Vec3 position, Quat rotation,
+                         SceneObject* parent, std::string* error) {
+    return build(engine, ref, position, rotation, parent, error, true);
+}
+
+SceneObject* instantiateInactive(Engine& engine, const TemplateRef& ref, Scene* scene, std::string* error) {
+    return build(engine, ref, Vec3(0.0f), Quat(1, 0, 0, 0), nullptr, error, false, scene);
 }
 
 namespace {

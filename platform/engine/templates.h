@@ -18,6 +18,7 @@ namespace engine {
 
 class Engine;
 class SceneObject;
+class Scene;
 
 struct TemplateSource {
     std::string name; // "enemies/bullet"
@@ -58,6 +59,10 @@ TemplateLibrary& templateLibrary(Engine& engine);
 // content errors in the template are logged and the copy is still made.
 SceneObject* instantiate(Engine& engine, const TemplateRef& ref, Vec3 position, Quat rotation,
                          SceneObject* parent = nullptr, std::string* error = nullptr);
+// The same copy switched off (nothing wakes), at the origin, as a root of scene (null: the active one):
+// what pools keep ready (engine/pool.h).
+SceneObject* instantiateInactive(Engine& engine, const TemplateRef& ref, Scene* scene = nullptr,
+                                 std::string* error = nullptr);
 // Deep-copies a live object tree: objects, registered components and their fields.
 SceneObject* instantiate(SceneObject& original, Vec3 position, Quat rotation, SceneObject* parent = nullptr,
                          std::string* error = nullptr);

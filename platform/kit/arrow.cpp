@@ -23,13 +23,26 @@ void Arrow::release() {
     falling = true;
 }
 
+namespace {
+// Made at start-up with room, so a death in play collects without allocating.
+std::vector<Arrow*> gArrows = [] {
+    std::vector<Arrow*> v;
+    v.reserve(32);
+    return v;
+}();
+} // namespace
+
 int Arrow::releaseAll(engine::SceneObject& root) {
     // Collected first: releasing changes the hierarchy being walked.
     std::vector<Arrow*> arrows;
+    arrows.swap(gArrows); // a release that releases more gets a list of its own
+    arrows.clear();
     root.getComponentsInChildren<Arrow>(arrows, true);
     for (Arrow* a : arrows)
         a->release();
-    return static_cast<int>(arrows.size());
+    const int n = static_cast<int>(arrows.size());
+    if (arrows.capacity() >= gArrows.capacity()) arrows.swap(gArrows);
+    return n;
 }
 
 namespace detail {

@@ -18,6 +18,7 @@ public:
 
     void onEnable() override;
     void update() override;
+    void onPooled() override { done_ = false; }
     float elapsed() const { return elapsed_; }
 
 private:

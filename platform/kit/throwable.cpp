@@ -5,6 +5,7 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/pool.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
@@ -26,10 +27,16 @@ constexpr float kFloorNormalY = 0.7f; // a surface this level counts as floor
 
 // ---- Throwable
 
+void Throwable::awake() {
+    engine::Pools& pools = engine::Pools::of(engine());
+    if (projectile) pools.reserve(projectile, 1, object().scene());
+    if (explosionEffect) pools.reserve(explosionEffect, 1, object().scene());
+}
+
 ThrownProjectile* Throwable::throwFrom(engine::Vec3 origin, engine::Vec3 direction, physics::BodyId ignore) {
     engine::Vec3 dir = glm::normalize(glm::normalize(direction) + engine::kUp * throwLift);
     engine::SceneObject* o = nullptr;
-    if (projectile) o = engine::instantiate(engine(), projectile, origin, engine::lookRotation(dir));
+    if (projectile) o = engine::Pools::of(engine()).take(projectile, origin, engine::lookRotation(dir));
     if (!o) {
         engine::Scene* scene = object().scene();
         o = &(scene ? *scene : *engine().activeScene()).createObject(object().name() + " (thrown)");
@@ -54,6 +61,11 @@ ThrownProjectile* Throwable::throwFrom(engine::Vec3 origin, engine::Vec3 directi
 }
 
 // ---- ThrownProjectile
+
+void ThrownProjectile::onPooled() {
+    armed_ = exploded_ = effectPlayed_ = resting_ = false;
+    explodeAt_ = 0;
+}
 
 void ThrownProjectile::arm() {
     armed_ = true;
@@ -113,7 +125,7 @@ void ThrownProjectile::explode() {
     if (h.explosionEffect(ex)) {
         effectPlayed_ = true;
         if (explosionEffect)
-            engine::instantiate(engine(), explosionEffect, ex.centre, engine::Quat(1, 0, 0, 0));
+            engine::Pools::of(engine()).take(explosionEffect, ex.centre, engine::Quat(1, 0, 0, 0));
         if (explosionSound) audio::Audio::of(engine()).playAt(explosionSound.name, ex.centre);
     }
     inBlast_.clear();

@@ -37,6 +37,8 @@ public:
     engine::AssetRef explosionSound;      // at the blast
     std::vector<int32_t> ignoreLayers{2}; // layers the flight, the blast and its line of sight ignore
 
+    void awake() override; // a projectile and its blast effect are built ahead, in the engine's pools
+
     // Throws one from origin along direction; `ignore` is the thrower's body. The new projectile.
     ThrownProjectile* throwFrom(engine::Vec3 origin, engine::Vec3 direction, physics::BodyId ignore = {});
 };
@@ -56,6 +58,7 @@ public:
 
     void start() override;
     void update() override;
+    void onPooled() override; // thrown again: a fresh fuse
 
     void arm();     // lights the fuse now (a throw does it; an authored projectile at its start)
     void explode(); // now (normally when the fuse runs out)

@@ -40,6 +40,11 @@ uint32_t Weapon::hitMask() const {
     return detail::maskWithout(ignoreLayers);
 }
 
+void Weapon::awake() {
+    audio::preload(fireSound);
+    audio::preload(reloadSound);
+}
+
 FireResult Weapon::fire(engine::Vec3 origin, engine::Vec3 direction, physics::BodyId ignore) {
     if (reloading_) return FireResult::Reloading;
     if (now() + kTimeEpsilon < nextShot_) return FireResult::NotReady;

@@ -58,6 +58,8 @@ public:
     bool canZoom() const { return zoomFov > 0; }
     uint32_t hitMask() const;
 
+    void awake() override; // renders its sounds, so the first shot and reload allocate nothing
+
     // One pull at the engine's current time: the ray from origin along direction, skipping `ignore`.
     FireResult fire(engine::Vec3 origin, engine::Vec3 direction, physics::BodyId ignore = {});
     bool startReload();  // false when full, without a magazine, or already reloading

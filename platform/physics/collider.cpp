@@ -37,6 +37,9 @@ engine::Vec3 Collider::closestPoint(engine::Vec3 p) const {
     return origin + rot * glm::clamp(local, -half, half);
 }
 
+void Collider::prepare() {
+    PhysicsSystem::of(engine()).expect(1, 0);
+}
 void Collider::onEnable() {
     PhysicsSystem::of(engine()).attach(*this);
 }

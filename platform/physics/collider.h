@@ -50,6 +50,7 @@ public:
     virtual void shapes(std::vector<Shape>& out, engine::Vec3 scale) const = 0;
 
     void onEnable() override;
+    void prepare() override; // room for its body
     void onDisable() override;
     void onDestroy() override;
 
@@ -63,7 +64,10 @@ private:
     // What the world was last told, to notice changes made by game code or content.
     int layer_ = -1;
     bool trigger_ = false;
-    std::vector<Shape> lastShapes_;
+    // Its shapes as last told: a collider makes one, kept inline so nothing is allocated when it wakes.
+    Shape lastShape_{};
+    std::size_t lastShapeCount_ = 0;
+    std::vector<Shape> lastShapes_; // when it makes more than one
     engine::Vec3 syncedPos_{NAN};
     engine::Quat syncedRot_{1, 0, 0, 0};
     uint64_t syncedStamp_ = ~uint64_t(0); // the transform's world stamp at the last sync

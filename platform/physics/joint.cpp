@@ -6,6 +6,9 @@
 
 namespace physics {
 
+void Joint::prepare() {
+    PhysicsSystem::of(engine()).expect(0, 1);
+}
 void Joint::onEnable() {
     PhysicsSystem::of(engine()).attach(*this);
 }

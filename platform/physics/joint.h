@@ -20,6 +20,7 @@ public:
     bool enableCollision = false;         // let the two parts collide with each other
 
     void onEnable() override;
+    void prepare() override; // room for its constraint
     void onDisable() override;
     void onDestroy() override;
 

@@ -76,6 +76,7 @@ void PhysicsSystem::detach(Collider& c) {
     c.partOf_ = nullptr;
     c.layer_ = -1;
     c.lastShapes_.clear();
+    c.lastShapeCount_ = 0;
     if (c.listed_) dropFrom(colliders_, &c);
     c.listed_ = false;
 }
@@ -135,6 +136,23 @@ void PhysicsSystem::ignoreCollision(Collider& a, Collider& b, bool ignore) {
     };
     ignored_.erase(std::remove_if(ignored_.begin(), ignored_.end(), same), ignored_.end());
     if (ignore) ignored_.emplace_back(&a, &b);
+}
+
+void PhysicsSystem::expect(int bodies, int joints) {
+    expectedBodies_ += bodies;
+    expectedJoints_ += joints;
+}
+
+void PhysicsSystem::makeRoom() {
+    if (expectedBodies_ == 0 && expectedJoints_ == 0) return;
+    const auto n = static_cast<std::size_t>(expectedBodies_);
+    colliders_.reserve(colliders_.size() + n);
+    bodies_.reserve(bodies_.size() + n);
+    joints_.reserve(joints_.size() + static_cast<std::size_t>(expectedJoints_));
+    ignored_.reserve(ignored_.size() + n);
+    pending_.reserve(pending_.size() + 2 * n);
+    world_.reserve(expectedBodies_, expectedJoints_);
+    expectedBodies_ = expectedJoints_ = 0;
 }
 
 // ---------------------------------------------------------------- flush
@@ -273,12 +291,18 @@ void PhysicsSystem::refreshCollider(Collider& c) {
         return x.type == y.type && x.center == y.center && x.rotation == y.rotation &&
                x.halfExtents == y.halfExtents && x.radius == y.radius && x.height == y.height && x.axis == y.axis;
     };
-    bool same = std::equal(scratchShapes_.begin(), scratchShapes_.end(), c.lastShapes_.begin(), c.lastShapes_.end(),
-                           equal);
+    bool same = scratchShapes_.size() == c.lastShapeCount_ &&
+                (c.lastShapeCount_ == 1 ? equal(scratchShapes_[0], c.lastShape_)
+                                        : std::equal(scratchShapes_.begin(), scratchShapes_.end(),
+                                                     c.lastShapes_.begin(), c.lastShapes_.end(), equal));
     bool changed = !same || c.layer_ != o.layer() || c.trigger_ != c.isTrigger;
     if (!changed) return;
-    bool first = c.lastShapes_.empty();
-    c.lastShapes_.assign(scratchShapes_.begin(), scratchShapes_.end());
+    bool first = c.lastShapeCount_ == 0;
+    c.lastShapeCount_ = scratchShapes_.size();
+    if (c.lastShapeCount_ == 1)
+        c.lastShape_ = scratchShapes_[0];
+    else
+        c.lastShapes_.assign(scratchShapes_.begin(), scratchShapes_.end());
     if (first && c.layer_ == o.layer() && c.trigger_ == c.isTrigger) return; // just made from these values
     if (c.partOf_) {
         c.partOf_->dirty_ = true;
@@ -363,6 +387,7 @@ void PhysicsSystem::writeBack() {
 
 void PhysicsSystem::run(engine::Engine& engine, engine::Engine::Phase phase) {
     if (phase != engine::Engine::Phase::Physics) return;
+    makeRoom();
     stepsLastFrame_ = 0;
     for (Collider* c : colliders_)
         refreshCollider(*c);

@@ -35,6 +35,9 @@ public:
     // force given right after the switch (a ragdoll pushed as it falls) reaches a simulated body.
     void flush(Rigidbody& r);
     void ignoreCollision(Collider& a, Collider& b, bool ignore = true);
+    // Pooled objects will bring this many more colliders or rigid bodies, and joints: room is made for
+    // them (and for the pairs they may ignore) at the next physics phase, so their waking allocates nothing.
+    void expect(int bodies, int joints);
 
     // Used by the components.
     void attach(Collider& c);
@@ -64,6 +67,8 @@ private:
     int stepsLastFrame_ = 0;
     int maxSteps_ = 5;
     std::vector<Shape> scratchShapes_;
+    int expectedBodies_ = 0, expectedJoints_ = 0;
+    void makeRoom();
     struct Pending {
         engine::Ref<Collider> a, b;
         EventType type;

@@ -75,6 +75,9 @@ void Rigidbody::wakeUp() {
     if (World* w = worldOf(*this)) w->wakeUp(body_);
 }
 
+void Rigidbody::prepare() {
+    PhysicsSystem::of(engine()).expect(1, 0);
+}
 void Rigidbody::onEnable() {
     PhysicsSystem::of(engine()).attach(*this);
 }

@@ -33,7 +33,9 @@ public:
     BodyId body() const { return body_; }
 
     void onEnable() override;
+    void prepare() override; // room for its body
     void onDisable() override;
+    void onPooled() override { pendingVelocity_ = engine::Vec3(0.0f); } // comes back at rest
     void onDestroy() override;
 
 private:

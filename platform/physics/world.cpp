@@ -28,6 +28,8 @@ Quat gl(const btQuaternion& q) {
     return Quat(q.w(), q.x(), q.y(), q.z());
 }
 
+constexpr std::size_t kShapesPerBody = 4; // a compound of a few parts at most, as a rule
+
 uint64_t pairKey(uint32_t a, uint32_t b) {
     if (a > b) std::swap(a, b);
     return (uint64_t(a) << 32) | b;
@@ -183,6 +185,9 @@ struct World::Impl {
 
     std::vector<BodySlot> bodies;
     std::vector<uint32_t> freeBodies;
+    // Storage made ahead (reserve) for slots not created yet.
+    std::vector<std::vector<Shape>> spareDesc;
+    std::vector<std::vector<std::unique_ptr<btCollisionShape>>> spareShapes;
     std::vector<JointSlot> joints;
     std::vector<uint32_t> freeJoints;
     std::vector<uint32_t> dynamicSlots; // slot indices (+1) of dynamic bodies, for velocity snapshots
@@ -235,15 +240,12 @@ struct World::Impl {
             b.shapes.push_back(makePrimitive(b.desc[0]));
             return;
         }
-        auto compound = std::make_unique<btCompoundShape>(true, int(b.desc.size()));
-        std::vector<std::unique_ptr<btCollisionShape>> children;
+        b.shapes.push_back(std::make_unique<btCompoundShape>(true, int(b.desc.size())));
+        auto* compound = static_cast<btCompoundShape*>(b.shapes[0].get());
         for (const Shape& s : b.desc) {
-            children.push_back(makePrimitive(s));
-            compound->addChildShape(btTransform(bt(s.rotation), bt(s.center)), children.back().get());
+            b.shapes.push_back(makePrimitive(s)); // [1..]: the children, in order
+            compound->addChildShape(btTransform(bt(s.rotation), bt(s.center)), b.shapes.back().get());
         }
-        b.shapes.push_back(std::move(compound));
-        for (auto& c : children)
-            b.shapes.push_back(std::move(c));
     }
 
     void applyMass(BodySlot& b) {
@@ -346,6 +348,15 @@ BodyId World::addBody(const BodyDesc& d) {
     } else {
         w.bodies.emplace_back();
         slot = uint32_t(w.bodies.size());
+        if (!w.spareDesc.empty()) {
+            w.bodies.back().desc = std::move(w.spareDesc.back());
+            w.spareDesc.pop_back();
+            w.bodies.back().shapes = std::move(w.spareShapes.back());
+            w.spareShapes.pop_back();
+        } else { // a slot is used again by any body: room for a few shapes from the start
+            w.bodies.back().desc.reserve(kShapesPerBody);
+            w.bodies.back().shapes.reserve(kShapesPerBody + 1);
+        }
     }
     BodySlot& b = w.bodies[slot - 1];
     b.desc.assign(d.shapes.begin(), d.shapes.end());
@@ -400,6 +411,35 @@ void World::removeBody(BodyId id) {
     ++b->generation;
     w.freeBodies.push_back(id.index);
     --w.liveCount;
+}
+
+void World::reserve(int bodies, int joints) {
+    Impl& w = *impl_;
+    const auto nb = static_cast<std::size_t>(std::max(bodies, 0));
+    const auto nj = static_cast<std::size_t>(std::max(joints, 0));
+    const std::size_t live = w.bodies.size() - w.freeBodies.size();
+    if (live + nb > w.bodies.size() + w.spareDesc.size()) {
+        const std::size_t more = live + nb - w.bodies.size() - w.spareDesc.size();
+        for (std::size_t i = 0; i < more; ++i) {
+            w.spareDesc.emplace_back().reserve(kShapesPerBody);
+            w.spareShapes.emplace_back().reserve(kShapesPerBody + 1);
+        }
+    }
+    for (uint32_t slot : w.freeBodies) { // slots used again keep their storage: make it big enough
+        w.bodies[slot - 1].desc.reserve(kShapesPerBody);
+        w.bodies[slot - 1].shapes.reserve(kShapesPerBody + 1);
+    }
+    w.bodies.reserve(live + nb);
+    w.freeBodies.reserve(w.bodies.capacity());
+    w.dynamicSlots.reserve(w.bodies.capacity());
+    const std::size_t liveJoints = w.joints.size() - w.freeJoints.size();
+    w.joints.reserve(liveJoints + nj);
+    w.freeJoints.reserve(w.joints.capacity());
+    w.ignored.reserve(w.ignored.size() + nb);
+    for (auto* pairs : {&w.pairsNow, &w.pairsBefore, &w.triggerPairs})
+        pairs->reserve(pairs->size() + 4 * nb);
+    w.staleBounds.reserve(w.staleBounds.size() + nb);
+    w.events.reserve(w.events.size() + 2 * nb);
 }
 
 bool World::valid(BodyId id) const {

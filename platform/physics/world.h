@@ -168,6 +168,9 @@ public:
     void setLayerCollision(int a, int b, bool collide); // symmetric; all pairs collide by default
     bool layersCollide(int a, int b) const;
     void setIgnorePair(BodyId a, BodyId b, bool ignore); // no contacts and no events between them
+    // Room for this many more bodies and joints than are live now (and their pairs), so adding them
+    // allocates nothing of ours.
+    void reserve(int bodies, int joints);
     void setGravity(Vec3);
     Vec3 gravity() const;
 

@@ -809,8 +809,11 @@ TEST_F(Terrorists, BulletsLeaveTheMuzzleTowardThePlayerWithinTheSpreadAndScatter
             shots = played("shot");
             std::vector<bulletNormal*> bullets;
             engine.findObjectsOfType(bullets);
-            ASSERT_FALSE(bullets.empty());
-            engine::Transform& b = bullets.back()->transform();
+            // Bullets come from a pool, so creation order does not say which one is new: the one fired
+            // this frame has not started yet.
+            auto fresh = std::find_if(bullets.begin(), bullets.end(), [](bulletNormal* x) { return !x->started(); });
+            ASSERT_NE(fresh, bullets.end());
+            engine::Transform& b = (*fresh)->transform();
             const Vec3 offset = b.position() - muzzle.transform().position();
             for (float v : {offset.x, offset.y, offset.z}) {
                 EXPECT_NEAR(v, std::round(v), 1e-4f);
