@@ -50,6 +50,7 @@ void SceneObject::buildDeferred() {
     auto build = std::move(deferredBuild_);
     deferredBuild_ = nullptr;
     build(*this);
+    prepared_ = false; // a stand-in's contents make ready at their first waking, like any tree's
 }
 
 bool SceneObject::isChildOf(const SceneObject& ancestor) const {
