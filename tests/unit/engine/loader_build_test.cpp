@@ -182,6 +182,24 @@ TEST_F(LoaderBuildTest, LazyChildrenWaitAsEmptyStandInsAndBuildAsAuthoredWhenFir
     EXPECT_EQ(two->components().size(), 1u);
 }
 
+struct Readied : engine::Component {
+    void prepare() override { journal().push_back("prepare " + object().path()); }
+};
+
+TEST_F(LoaderBuildTest, ALazyLevelsSwitchedOffPartsMakeReadyWhenItFirstWakesInPlay) {
+    engine::registerType<Readied>("TestReadied");
+    auto r = engine::loadSceneText(engine, scene, R"([ { "name": "World", "active": false, "children": [
+        { "name": "Levels", "lazyChildren": true, "children": [
+          { "name": "Level1", "active": false, "children": [
+            { "name": "Bomb", "active": false, "components": [ { "type": "TestReadied" } ] } ] } ] } ] } ])",
+                                   "ready.json");
+    ASSERT_TRUE(r.ok()) << ::testing::PrintToString(r.errors);
+    find("World")->setActive(true); // in play: the stand-in is made ready while still empty
+    EXPECT_TRUE(journal().empty());
+    find("World/Levels/Level1")->setActive(true);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"prepare World/Levels/Level1/Bomb"}));
+}
+
 TEST_F(LoaderBuildTest, CopyingALiveObjectRemapsRefsInsideAndKeepsRefsOutside) {
     SceneObject& outside = make("Outside");
     SceneObject& root = make("Tank");
