@@ -14,6 +14,7 @@
 
 #include "platform/engine/codecs.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/engine_impl.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/scene.h"
@@ -630,7 +631,11 @@ void SceneBuilder::activate() {
     auto held = std::move(impl_->held);
     impl_->held.clear();
     for (auto& [ref, on] : held)
-        if (SceneObject* o = ref.get(); o && on) o->setActive(true);
+        if (SceneObject* o = ref.get(); o && on) {
+            implOf(impl_->engine).loadSwitchOn = true; // as in a load: its switched-off parts wait
+            o->setActive(true);
+            implOf(impl_->engine).loadSwitchOn = false; // when it was on already
+        }
 }
 
 const LoadResult& SceneBuilder::result() const {
