@@ -15,6 +15,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/indicators/indicators.h"
 #include "platform/kit/body_remover.h"
@@ -58,6 +59,7 @@ void ShipEnemy::prepare() {
     // The gun falls on death: its body's parts are added now, switched off, so dying builds nothing.
     if (GunObject) {
         engine::SceneObject& gun = *GunObject;
+        if (engine::Scene* scene = gun.scene()) scene->expectRoots(1); // it leaves the soldier's hand
         if (!gun.getComponent<physics::Rigidbody>()) {
             gunBody_ = &gun.addComponent<physics::Rigidbody>();
             gunBody_->setEnabled(false);

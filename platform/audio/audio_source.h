@@ -45,6 +45,9 @@ void preload(const std::vector<engine::AssetRef>& clips);
 
 class AudioSource : public engine::Component {
 public:
+    // Room for its object's path when it is built: one first switched on in play (a scene's part that a
+    // load leaves unprepared) records its plays without allocating.
+    AudioSource() { path_.reserve(kPathRoom); }
     engine::AssetRef clip;    // "audio:name", played by play()
     float volume = 1;         // 0..1
     bool loop = false;        // play() repeats until stop()
@@ -76,6 +79,7 @@ private:
     bool mainLoops_ = false;
     double mainEnds_ = 0;        // real time the main voice ends
     VoiceId shots_[kShots] = {}; // recent one-shots, for stop()
+    static constexpr std::size_t kPathRoom = 96;
     std::string path_;           // the object's path, rebuilt in place for each play
     int nextShot_ = 0;
     double shotsEnd_ = 0; // real time the last one-shot ends

@@ -356,6 +356,10 @@ public:
         for (const auto& f : info_.fields)
             if (f.codec->hasRefs()) f.codec->remap(f.address(value), map);
     }
+    void visitRefs(void* value, RefVisitor& visitor) const override {
+        for (const auto& f : info_.fields)
+            if (f.codec->hasRefs()) f.codec->visitRefs(f.address(value), visitor);
+    }
     bool hasRefs() const override {
         for (const auto& f : info_.fields)
             if (f.codec->hasRefs()) return true;
@@ -660,6 +664,12 @@ void ListCodecBase::remap(void* value, const RefRemap& map) const {
         element_.remap(at(value, i), map);
 }
 
+void ListCodecBase::visitRefs(void* value, RefVisitor& visitor) const {
+    std::size_t n = size(value);
+    for (std::size_t i = 0; i < n; ++i)
+        element_.visitRefs(at(value, i), visitor);
+}
+
 // ---- codecs found at run time ----
 
 const Codec* findCodec(std::type_index type) {
@@ -692,6 +702,10 @@ json::Value LateCodecBase::encode(const void* in) const {
 
 void LateCodecBase::remap(void* value, const RefRemap& map) const {
     if (const Codec* c = findCodec(type_)) c->remap(value, map);
+}
+
+void LateCodecBase::visitRefs(void* value, RefVisitor& visitor) const {
+    if (const Codec* c = findCodec(type_)) c->visitRefs(value, visitor);
 }
 
 bool LateCodecBase::hasRefs() const {

@@ -67,6 +67,15 @@ private:
     std::unordered_map<const Object*, Object*> map_;
 };
 
+// Sees every Ref held inside a value.
+class RefVisitor {
+public:
+    virtual void visit(void* ref, const RefCodecBase& codec) = 0;
+
+protected:
+    ~RefVisitor() = default;
+};
+
 class Codec {
 public:
     virtual ~Codec() = default;
@@ -77,6 +86,7 @@ public:
     virtual void copy(const void* from, void* to) const = 0;
     virtual void remap(void* value, const RefRemap& map) const {} // refs that point into a copied tree
     virtual bool hasRefs() const { return false; }
+    virtual void visitRefs(void* value, RefVisitor& visitor) const {}
 };
 
 // ---- Value types that only the registry knows about ----
@@ -105,6 +115,9 @@ public:
     json::Value encode(const void* in) const override;
     bool hasRefs() const override { return true; }
     void remap(void* value, const RefRemap& map) const override;
+    void visitRefs(void* value, RefVisitor& visitor) const override { visitor.visit(value, *this); }
+    Object* target(const void* ref) const { return current(ref); }
+    void point(void* ref, Object* o) const { assign(ref, o ? castTarget(o) : nullptr); }
     // Resolves a content path now and stores it; false with a message when it does not resolve.
     bool resolve(std::string_view path, void* out, const DecodeContext& ctx, std::string& error) const;
 
@@ -196,6 +209,7 @@ public:
     std::string name() const override { return "list of " + element_.name(); }
     json::Value encode(const void* in) const override;
     void remap(void* value, const RefRemap& map) const override;
+    void visitRefs(void* value, RefVisitor& visitor) const override;
     bool hasRefs() const override { return element_.hasRefs(); }
 
 protected:
@@ -251,6 +265,7 @@ public:
     bool decode(const json::Value& in, void* out, DecodeContext& ctx, std::string& error) const override;
     json::Value encode(const void* in) const override;
     void remap(void* value, const RefRemap& map) const override;
+    void visitRefs(void* value, RefVisitor& visitor) const override;
     bool hasRefs() const override;
 
 private:

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 #include "platform/engine/engine_impl.h"
 #include "platform/engine/pool.h"
@@ -274,9 +275,10 @@ void Engine::Impl::refreshActivity(SceneObject& o) {
     bool should = shouldBeActive(o);
     if (should && !o.activeInHierarchy_) {
         // Switched on in play (a level at the start of its mission, a spawned group): what stays off
-        // in it makes ready now. A scene's own load does not, so levels waiting switched off cost nothing.
+        // in it makes ready now. A scene's own load does not (a staged load's roots come on here too), so
+        // levels waiting switched off cost nothing.
         const bool before = prepareHidden;
-        prepareHidden = true;
+        prepareHidden = !std::exchange(loadSwitchOn, false);
         activateTree(o);
         prepareHidden = before;
     }
@@ -292,7 +294,10 @@ void Engine::Impl::prepareTree(SceneObject& o) {
     if (o.prepared_) return;
     o.prepared_ = true;
     for (std::size_t i = 0; i < o.components_.size(); ++i)
-        if (!o.components_[i]->awoken_) self.guarded(*o.components_[i], "prepare", [&] { o.components_[i]->prepare(); });
+        if (!o.components_[i]->awoken_) {
+            makeListRoom(*o.components_[i]); // its place in the update lists, for its start in play
+            self.guarded(*o.components_[i], "prepare", [&] { o.components_[i]->prepare(); });
+        }
     for (std::size_t i = 0; i < o.children_.size(); ++i)
         prepareTree(*o.children_[i]);
 }
@@ -440,7 +445,10 @@ void Engine::Impl::insertEntry(Component& c, int hook) {
         pendingAdds.emplace_back(&c);
         return;
     }
-    if (order >= buckets.size()) buckets.resize(order + 1);
+    if (order >= buckets.size()) {
+        buckets.resize(order + 1);
+        usedBuckets.reserve(buckets.size()); // a type first listed later (a panel shown in play) finds room
+    }
     Bucket& b = buckets[order];
     if (!b.used) {
         b.used = true;
@@ -465,7 +473,10 @@ void Engine::Impl::addDestroyScratch() {
 void Engine::Impl::makeListRoom(Component& c) {
     const auto order = static_cast<std::size_t>(c.typeOrder_);
     if (c.typeOrder_ < 0 || walking) return; // a walk holds the lists: they must not move under it
-    if (order >= buckets.size()) buckets.resize(order + 1);
+    if (order >= buckets.size()) {
+        buckets.resize(order + 1);
+        usedBuckets.reserve(buckets.size()); // a type first listed later (a panel shown in play) finds room
+    }
     Bucket& b = buckets[order];
     for (int h = 0; h < 2; ++h)
         if (c.hooks_ & kHookBits[h]) {

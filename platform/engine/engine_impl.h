@@ -93,6 +93,7 @@ struct Engine::Impl {
     void makeListRoom(Component& c);
     void prepareTree(SceneObject& o);
     bool prepareHidden = false; // activateTree prepares the switched-off parts of what it wakes
+    bool loadSwitchOn = false;  // the next switch-on is a staged load's root (see refreshActivity)
     std::size_t destroyDepth = 0;
     void addDestroyScratch();
     struct DelayedDestroy {

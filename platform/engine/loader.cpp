@@ -14,6 +14,7 @@
 
 #include "platform/engine/codecs.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/engine_impl.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/scene.h"
@@ -33,7 +34,7 @@ std::map<std::string, ObjectKeyHandler, std::less<>>& objectKeys() {
 
 bool isBuiltinKey(std::string_view k) {
     for (std::string_view b : {"name", "tag", "layer", "active", "static", "position", "rotation", "scale",
-                               "components", "children", "use", "set"})
+                               "components", "children", "use", "set", "lazyChildren"})
         if (k == b) return true;
     return false;
 }
@@ -96,6 +97,7 @@ struct SceneBuilder::Impl {
     std::vector<std::string> templateStack;              // names being expanded (cycles)
     std::set<std::string, std::less<>> files;            // file names queued refs point at
     LoadResult result;
+    SceneObject* reuse = nullptr; // the next object made is this one (a deferred build)
 
     const std::string& intern(std::string_view f) { return *files.emplace(f).first; }
 
@@ -126,6 +128,11 @@ struct SceneBuilder::Impl {
     }
 
     SceneObject& create(std::string name, SceneObject* parent, bool top) {
+        if (SceneObject* into = std::exchange(reuse, nullptr)) { // a deferred object's contents
+            into->setName(std::move(name));
+            ++objects;
+            return *into;
+        }
         SceneObject& o = scene.createObject(std::move(name), parent);
         ++objects;
         if (top && options.holdInactive) {
@@ -179,6 +186,11 @@ struct SceneBuilder::Impl {
             auto keyLine = [&, k = std::string_view(key)] { return node.keyLine(k); }; // only on errors
             if (key == "name" || key == "components" || key == "children" || key == "use" || key == "set")
                 continue;
+            if (key == "lazyChildren") {
+                if (!value.isBool())
+                    error(f, value.line(), key + ": expected true or false, got " + describeValue(value));
+                continue;
+            }
             if (key == "tag") {
                 if (value.isString())
                     o.setTag(value.asString());
@@ -319,15 +331,55 @@ struct SceneBuilder::Impl {
         }
     }
 
+    static bool lazyChildren(const json::Value& node) {
+        const json::Value* v = node.find("lazyChildren");
+        return v && v->isBool() && v->asBool();
+    }
+
+    // An inactive child of the scene file itself that no enclosing override reaches into: it can wait.
+    bool deferrable(const json::Value& child, const std::string& f, const OvList& ov, const std::string& childRel) {
+        if (!options.deferLazy || !document || &f != &file || !child.isObject()) return false;
+        const json::Value* active = child.find("active");
+        if (!active || !active->isBool() || active->asBool()) return false;
+        for (const OvRef& r : ov)
+            if (r.path == childRel || (r.path.size() > childRel.size() && r.path.compare(0, childRel.size(), childRel) == 0 &&
+                                       r.path[childRel.size()] == '/'))
+                return false;
+        return true;
+    }
+
+    // A named, inactive stand-in that builds the child's JSON into itself when first switched on.
+    SceneObject& deferred(const json::Value& child, SceneObject& parent) {
+        std::string name = authoredName(child);
+        if (name.empty()) name = "Object";
+        SceneObject& o = scene.createObject(std::move(name), &parent);
+        ++objects;
+        o.setActive(false);
+        LoadOptions later = options;
+        later.holdInactive = false;
+        o.deferBuild([doc = document, node = &child, f = file, later](SceneObject& self) {
+            SceneBuilder b(self.engine(), *self.scene(), later);
+            Engine::LoadBatch batch(self.engine());
+            b.impl_->reuse = &self;
+            b.impl_->build(*node, b.impl_->intern(f), self.parent(), {}, "", false);
+            b.resolveRefs();
+            batch.finish();
+            (void)doc; // keeps the node alive
+        });
+        return o;
+    }
+
     void buildChildren(SceneObject& o, const json::Value* list, const std::string& f, const OvList& ov,
-                       const std::string& rel) {
+                       const std::string& rel, bool lazy = false) {
         if (!list) return;
         if (!list->isArray()) {
             error(f, list->line(), "children: expected a list, got " + describeValue(*list));
             return;
         }
         for (const json::Value& child : list->items()) {
-            SceneObject* built = build(child, f, &o, ov, join(rel, authoredName(child)), false);
+            const std::string childRel = join(rel, authoredName(child));
+            SceneObject* built = lazy && deferrable(child, f, ov, childRel) ? &deferred(child, o)
+                                                                            : build(child, f, &o, ov, childRel, false);
             if (!built) continue;
             for (SceneObject* sibling : o.children())
                 if (sibling != built && sibling->name() == built->name()) {
@@ -349,7 +401,7 @@ struct SceneBuilder::Impl {
         SceneObject& o = create(std::move(name), parent, top);
         applyProps(o, node, f, top);
         addComponents(o, node.find("components"), f, ov, rel);
-        buildChildren(o, node.find("children"), f, ov, rel);
+        buildChildren(o, node.find("children"), f, ov, rel, lazyChildren(node));
         return &o;
     }
 
@@ -579,7 +631,11 @@ void SceneBuilder::activate() {
     auto held = std::move(impl_->held);
     impl_->held.clear();
     for (auto& [ref, on] : held)
-        if (SceneObject* o = ref.get(); o && on) o->setActive(true);
+        if (SceneObject* o = ref.get(); o && on) {
+            implOf(impl_->engine).loadSwitchOn = true; // as in a load: its switched-off parts wait
+            o->setActive(true);
+            implOf(impl_->engine).loadSwitchOn = false; // when it was on already
+        }
 }
 
 const LoadResult& SceneBuilder::result() const {
@@ -630,6 +686,7 @@ std::vector<std::string> validateFile(const std::filesystem::path& file,
     LoadOptions options;
     options.holdInactive = true;
     options.logErrors = false;
+    options.deferLazy = false; // every object is checked
     SceneBuilder b(scratch, scene, options);
     auto text = json::readFile(file);
     if (!text) return {file.string() + ": cannot read the file"};

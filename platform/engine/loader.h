@@ -36,6 +36,7 @@ struct LoadOptions {
     bool holdInactive = false; // roots stay inactive until activate() (staged loads, validation)
     bool logErrors = true;     // each error also goes to the engine's log
     bool checkAssets = true;   // asset and template names are looked up
+    bool deferLazy = true;     // inactive children under "lazyChildren" wait unbuilt until activated
 };
 
 // Builds content into a scene step by step: build roots (all at once or a few per frame), resolve refs

@@ -5,6 +5,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_impl.h"
+#include "platform/engine/registry.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/templates.h"
@@ -18,6 +19,38 @@ void collect(SceneObject& o, std::vector<SceneObject*>& out) {
         collect(*c, out);
 }
 } // namespace
+
+bool Pools::inTree(const Object* o) const {
+    for (SceneObject* s : scratch_) {
+        if (s == o) return true;
+        for (const auto& comp : s->components_)
+            if (comp.get() == o) return true;
+    }
+    return false;
+}
+
+void Pools::holdRefs(const Copy& c) {
+    struct Holder final : RefVisitor {
+        Pools& pools;
+        explicit Holder(Pools& p) : pools(p) {}
+        void visit(void* ref, const RefCodecBase& codec) override {
+            Object* t = codec.target(ref);
+            if (t && pools.inTree(t)) pools.held_.push_back({ref, &codec, t});
+        }
+    } holder(*this);
+    held_.clear();
+    for (const RefField& f : c.refFields)
+        if (inTree(f.owner)) f.field->codec->visitRefs(f.field->address(f.owner), holder);
+}
+
+const std::vector<const FieldInfo*>& Pools::refFieldsOf(const TypeInfo& type) {
+    for (const auto& [t, fields] : refFieldsOf_)
+        if (t == &type) return fields;
+    auto& [t, fields] = refFieldsOf_.emplace_back(&type, std::vector<const FieldInfo*>{});
+    for (const FieldInfo* f : type.allFields())
+        if (f->codec->hasRefs()) fields.push_back(f);
+    return fields;
+}
 
 Pools& Pools::of(Engine& engine) {
     if (Pools* p = engine.service<Pools>()) return *p;
@@ -50,6 +83,15 @@ uint32_t Pools::adopt(SceneObject& root, uint32_t pool) {
     for (SceneObject* o : scratch_)
         c.saved.push_back({o, o->transform().localPosition(), o->transform().localRotation(),
                            o->transform().localScale(), o == &root || o->activeSelf()});
+    // Refs inside the copy must still point into it after a use renews its handles.
+    c.refFields.clear();
+    for (SceneObject* o : scratch_)
+        for (auto& comp : o->components_)
+            if (const TypeInfo* info = registry().find(*comp))
+                for (const FieldInfo* f : refFieldsOf(*info))
+                    c.refFields.push_back({comp.get(), f});
+    holdRefs(c);
+    held_.reserve(held_.size() * 2 + 8); // room for giving it back in play
     root.poolCopy_ = index + 1;
     uint32_t inPool = 0;
     for (const Copy& other : copies_)
@@ -122,6 +164,7 @@ void Pools::giveBack(SceneObject& root) {
     root.setActive(false); // onDisable, routines stopped
     scratch_.clear();
     collect(root, scratch_);
+    holdRefs(c);
     for (SceneObject* o : scratch_) {
         o->destroyPending_ = false;
         for (auto& comp : o->components_) {
@@ -134,6 +177,8 @@ void Pools::giveBack(SceneObject& root) {
         }
         o->renewHandle();
     }
+    for (const HeldRef& h : held_) // refs inside the copy follow their targets' new handles
+        h.codec->point(h.ref, h.target);
     for (const Saved& s : c.saved) {
         // Objects that left the tree (destroyed or moved away) are not touched.
         bool inTree = false;

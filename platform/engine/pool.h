@@ -19,6 +19,10 @@ namespace engine {
 class Engine;
 class SceneObject;
 class Scene;
+class Component;
+class RefCodecBase;
+struct FieldInfo;
+struct TypeInfo;
 
 class Pools {
 public:
@@ -46,10 +50,20 @@ private:
         Vec3 scale;
         bool active;
     };
+    struct RefField { // a field of a tree component that holds refs
+        Component* owner;
+        const FieldInfo* field;
+    };
+    struct HeldRef { // a ref into the tree, kept across the renewal of the tree's handles
+        void* ref;
+        const RefCodecBase* codec;
+        Object* target;
+    };
     struct Copy {
         Ref<SceneObject> root;
         uint32_t pool = 0; // index in pools_
         std::vector<Saved> saved;
+        std::vector<RefField> refFields;
     };
     struct Pool {
         std::string name;
@@ -61,6 +75,12 @@ private:
     std::vector<Pool> pools_;
     std::vector<Copy> copies_;
     std::vector<SceneObject*> scratch_;
+    std::vector<HeldRef> held_;
+    // The fields holding refs of each component type met (allFields builds a list at every call).
+    std::vector<std::pair<const TypeInfo*, std::vector<const FieldInfo*>>> refFieldsOf_;
+    const std::vector<const FieldInfo*>& refFieldsOf(const TypeInfo& type);
+    bool inTree(const Object* o) const; // o is one of scratch_'s objects or their components
+    void holdRefs(const Copy& c);         // fills held_ with the refs pointing into the tree
     long taken_ = 0;
 };
 

@@ -26,6 +26,11 @@ public:
     bool isLoaded() const { return loaded_; }             // false once unloading began
     Engine& engine() const { return *engine_; }           // owner
     std::size_t objectCount() const { return objects_.size() - holes_; } // live objects it owns
+    // This many more objects will become roots in play (a dead soldier's dropped gun): room for them now.
+    void expectRoots(std::size_t more) {
+        expectedRoots_ += more;
+        roots_.reserve(roots_.size() + expectedRoots_);
+    }
 
 private:
     friend class Engine;
@@ -42,6 +47,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_; // every object it owns, nullptr holes until compacted
     std::size_t holes_ = 0;                             // nullptr entries in objects_
     std::vector<SceneObject*> roots_;                   // objects without a parent
+    std::size_t expectedRoots_ = 0;                     // what expectRoots asked for so far
 };
 
 } // namespace engine

@@ -37,8 +37,20 @@ void SceneObject::setLayer(int layer) {
 
 void SceneObject::setActive(bool active) {
     if (activeSelf_ == active) return;
+    if (active && deferredBuild_) {
+        buildDeferred();
+        if (activeSelf_ == active) return;
+    }
     activeSelf_ = active;
     implOf(engine()).refreshActivity(*this);
+}
+
+void SceneObject::buildDeferred() {
+    if (!deferredBuild_) return;
+    auto build = std::move(deferredBuild_);
+    deferredBuild_ = nullptr;
+    build(*this);
+    prepared_ = false; // a stand-in's contents make ready at their first waking, like any tree's
 }
 
 bool SceneObject::isChildOf(const SceneObject& ancestor) const {

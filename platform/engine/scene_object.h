@@ -2,6 +2,7 @@
 // SceneObject: a named node of a scene with a tag, layer, active flag, parent/children, a Transform and
 // its components. Owned by its Scene; changes to activity run the lifecycle hooks of its components.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ public:
     // Own flag and every ancestor's (false while loading).
     bool activeInHierarchy() const { return activeInHierarchy_; }
     void setActive(bool active); // runs awake/onEnable or onDisable at once, nested
+    // An object waiting inactive whose contents (components, children) are built on its first activation
+    // (the loader's "lazyChildren"): a scene with many such objects pays only for the one it wakes.
+    void deferBuild(std::function<void(SceneObject&)> build) { deferredBuild_ = std::move(build); }
+    bool buildPending() const { return static_cast<bool>(deferredBuild_); }
+    void buildDeferred(); // builds the contents now, if they still wait; the object stays as it is
 
     Transform& transform() { return transform_; }             // placement
     const Transform& transform() const { return transform_; } // placement
@@ -132,6 +138,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_; // add order
     Transform transform_{*this};                         // placement
     static inline uint64_t hierarchyClock_ = 0;          // hierarchyChanges()
+    std::function<void(SceneObject&)> deferredBuild_;    // deferBuild()
 };
 
 } // namespace engine

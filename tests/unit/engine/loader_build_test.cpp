@@ -142,6 +142,64 @@ TEST_F(LoaderBuildTest, LevelsAreTemplatesFoundUnderTheContentRootAndStayInactiv
     EXPECT_TRUE(two->getComponent<Probe>()->otherSetAtAwake);
 }
 
+TEST_F(LoaderBuildTest, LazyChildrenWaitAsEmptyStandInsAndBuildAsAuthoredWhenFirstSwitchedOn) {
+    auto r = engine::loadSceneText(engine, scene, R"([
+        { "name": "Levels", "lazyChildren": true, "children": [
+          { "use": "template:levels/level01", "name": "Level01", "active": false },
+          { "use": "template:levels/level01", "name": "Level02", "active": false, "position": [0, 5, 0],
+            "set": { "#Probe": { "label": "level 2", "peer": "Hud#Probe" } } },
+          { "name": "Shown", "components": [ { "type": "Probe" } ] } ] },
+        { "name": "Hud", "components": [ { "type": "Probe", "other": "Levels/Level02" } ] } ])",
+                                   "gameplay.json");
+    ASSERT_TRUE(r.ok()) << ::testing::PrintToString(r.errors);
+    SceneObject* one = find("Levels/Level01");
+    SceneObject* two = find("Levels/Level02");
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_TRUE(two->buildPending());
+    EXPECT_TRUE(two->components().empty());
+    EXPECT_TRUE(two->children().empty());
+    EXPECT_FALSE(find("Levels/Shown")->buildPending()) << "an active child is built at once";
+    EXPECT_EQ(get<Probe>("Hud")->other.get(), two) << "a ref to the stand-in is a ref to the level";
+    EXPECT_EQ(journal(), (std::vector<std::string>{"awake Levels/Shown", "onEnable Levels/Shown", "awake Hud",
+                                                   "onEnable Hud"}));
+
+    journal().clear();
+    two->setActive(true);
+    EXPECT_FALSE(two->buildPending());
+    ASSERT_NE(two->getComponent<Probe>(), nullptr);
+    EXPECT_EQ(two->getComponent<Probe>()->label, "level 2") << "the instance's overrides";
+    EXPECT_EQ(two->getComponent<Probe>()->peer.get(), get<Probe>("Hud")) << "refs out of the level";
+    EXPECT_EQ(two->getComponent<Probe>()->other.get(), two->find("Start")) << "refs inside it";
+    EXPECT_TRUE(two->getComponent<Probe>()->otherSetAtAwake);
+    EXPECT_EQ(two->transform().localPosition(), Vec3(0, 5, 0));
+    EXPECT_EQ(journal(), (std::vector<std::string>{"awake Levels/Level02", "onEnable Levels/Level02"}));
+    EXPECT_TRUE(one->buildPending()) << "the level not played stays unbuilt";
+
+    two->setActive(false);
+    two->setActive(true);
+    EXPECT_EQ(two->children().size(), 1u) << "built once";
+    EXPECT_EQ(two->components().size(), 1u);
+}
+
+struct Readied : engine::Component {
+    void prepare() override { journal().push_back("prepare " + object().path()); }
+};
+
+TEST_F(LoaderBuildTest, ALazyLevelsSwitchedOffPartsMakeReadyWhenItFirstWakesInPlay) {
+    engine::registerType<Readied>("TestReadied");
+    auto r = engine::loadSceneText(engine, scene, R"([ { "name": "World", "active": false, "children": [
+        { "name": "Levels", "lazyChildren": true, "children": [
+          { "name": "Level1", "active": false, "children": [
+            { "name": "Bomb", "active": false, "components": [ { "type": "TestReadied" } ] } ] } ] } ] } ])",
+                                   "ready.json");
+    ASSERT_TRUE(r.ok()) << ::testing::PrintToString(r.errors);
+    find("World")->setActive(true); // in play: the stand-in is made ready while still empty
+    EXPECT_TRUE(journal().empty());
+    find("World/Levels/Level1")->setActive(true);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"prepare World/Levels/Level1/Bomb"}));
+}
+
 TEST_F(LoaderBuildTest, CopyingALiveObjectRemapsRefsInsideAndKeepsRefsOutside) {
     SceneObject& outside = make("Outside");
     SceneObject& root = make("Tank");

@@ -2,6 +2,8 @@
 // rest of the file still loads, and validation collects every error without waking anything.
 #include "tests/unit/engine/loader_fixture.h"
 
+#include <fstream>
+
 namespace reflect {
 namespace {
 
@@ -90,6 +92,16 @@ TEST_F(LoaderErrorsTest, ValidationReturnsEveryErrorInOrderAndWakesNothing) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(errors[i].rfind(expected[i], 0), 0u) << errors[i];
     EXPECT_TRUE(journal().empty()) << ::testing::PrintToString(journal());
+}
+
+TEST_F(LoaderErrorsTest, ValidationBuildsLazyChildrenToo) {
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "lazy_levels.json";
+    std::ofstream(file) << R"([ { "name": "Levels", "lazyChildren": true, "children": [
+  { "name": "Level1", "active": false, "components": [ { "type": "Nope" } ] } ] } ])";
+    std::vector<std::string> errors = engine::validateFile(file, contentDir());
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind(file.string() + ":2: unknown component type 'Nope'", 0), 0u) << errors[0];
+    std::filesystem::remove(file);
 }
 
 TEST_F(LoaderErrorsTest, ValidationAcceptsGoodScenesAndSingleObjectTemplates) {

@@ -54,6 +54,8 @@ TEST_F(PoolTest, ADestroyedCopyComesBackAtTheEndOfTheFrameAsIfNew) {
     journal().clear();
     SceneObject* again = pools().take(kPatrol, Vec3(5, 0, 0), engine::kIdentity);
     EXPECT_EQ(again, copy) << "the same objects, used again";
+    EXPECT_EQ(again->getComponent<Probe>()->other.get(), again->find("Gun/Muzzle"))
+        << "refs inside the copy still point into it (a ragdoll's joints to their parts)";
     EXPECT_EQ(journal(), (std::vector<std::string>{"onEnable Patrol"})) << "awake runs once per copy";
     EXPECT_FALSE(probe->started());
     frame();

@@ -82,6 +82,8 @@ public:
         journal().push_back("awake " + object().path());
     }
     void onEnable() override { journal().push_back("onEnable " + object().path()); }
+    int prepared = 0; // prepare calls: made ready while switched off
+    void prepare() override { ++prepared; }
 
     void Reset() { count = 0; }
     int Add(int n) { return count += n; }

@@ -196,6 +196,26 @@ TEST_F(ScenesTest, LoadStagesRunBetweenCreationAndActivationWithRealProgress) {
     EXPECT_EQ(op.errors[0], "load stage fails: no disk") << "a failing stage is reported, the load goes on";
 }
 
+TEST_F(ScenesTest, AStagedLoadLeavesWhatStaysSwitchedOffUnprepared) {
+    // A scene's own load does not make its switched-off parts ready (a level waiting for its mission):
+    // only a switch-on in play does.
+    manager.loadScene("Boot");
+    engine::AsyncOperation& op = manager.loadSceneAsync("Level");
+    frames(10);
+    ASSERT_TRUE(op.isDone);
+    SceneObject* hidden = engine.findByPath("Level/Hidden");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->getComponent<Probe>()->prepared, 0);
+
+    auto& group = engine.activeScene()->createObject("Group");
+    group.setActive(false);
+    auto& later = engine.activeScene()->createObject("Later", &group);
+    later.setActive(false);
+    Probe& probe = later.addComponent<Probe>();
+    group.setActive(true);
+    EXPECT_EQ(probe.prepared, 1) << "switched on in play: its switched-off part is made ready";
+}
+
 TEST_F(ScenesTest, ARoutineCanAwaitABackgroundLoad) {
     manager.loadScene("Boot");
     struct Waiter : engine::Component {
