@@ -27,6 +27,7 @@
 #include "apps/driver/host.h"
 #include "apps/driver/modules.h"
 #include "apps/sim/bot.h"
+#include "apps/sim/bot_host.h"
 #include "apps/sim/campaign.h"
 #include "core/game_prefs.h"
 #include "core/globals.h"
@@ -41,28 +42,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BenchHost final : public driver::Host {
-public:
-    explicit BenchHost(engine::Engine& e) : engine_(e), bot_(e) {}
-    engine::Engine& engine() override { return engine_; }
-    bool advanceFrame() override {
-        engine_.frame(kDt);
-        return !engine_.quitRequested();
-    }
-    double frameSeconds() const override { return kDt; }
-    void quit() override {}
-    std::string_view appName() const override { return "bench_sim"; }
-    bool setAutoplay(bool on, std::string&) override {
-        bot_.setEnabled(on);
-        return true;
-    }
-    bot::Bot& bot() { return bot_; }
-    static constexpr double kDt = 1.0 / 60;
+using BenchHost = bot::FixedStepHost;
 
-private:
-    engine::Engine& engine_;
-    bot::Bot bot_;
-};
+// The gameplay scene's staged load through the driver, its frames included: milliseconds, < 0 on failure.
+double timedGameplayLoad(driver::Driver& driver) {
+    std::string error;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!driver.openScene("Gameplay", error)) {
+        std::fprintf(stderr, "bench_sim: %s\n", error.c_str());
+        return -1;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3;
+}
 
 // A copy of the content whose gameplay scene holds at least `levels` level objects: the campaign's own,
 // then copies of its levels in turn (inactive, under new names). Empty path on failure.
@@ -141,24 +132,13 @@ int main(int argc, char** argv) {
         engine::Engine engine;
         engine.log().setEcho(false);
         driver::openDataDirectory(engine.log(), bigData, "bench_sim");
-        driver::ServiceOptions services;
-        services.content = big;
-        services.dataDir = bigData;
-        services.seed = seed;
-        services.fresh = true;
-        services.recordUrls = true;
-        driver::installServices(engine, std::move(services));
-        BenchHost host(engine);
+        bot::installFreshServices(engine, big, bigData, seed);
+        BenchHost host(engine, "bench_sim");
         driver::Driver driver(host);
-        std::string error;
         Globals::currentLevelNumber = first;
         for (const char* what : {"baked   ", "restored"}) {
-            const auto t0 = std::chrono::steady_clock::now();
-            if (!driver.openScene("Gameplay", error)) {
-                std::fprintf(stderr, "bench_sim: %s\n", error.c_str());
-                return 1;
-            }
-            const double ms = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3;
+            const double ms = timedGameplayLoad(driver);
+            if (ms < 0) return 1;
             std::printf("gameplay load, %zu level objects, navmesh %s %8.1f ms (target: <= 200 ms baked, <= 30 ms "
                         "restored)\n", sceneLevels, what, ms);
         }
@@ -175,29 +155,18 @@ int main(int argc, char** argv) {
         engine::Engine engine;
         engine.log().setEcho(false);
         driver::openDataDirectory(engine.log(), data, "bench_sim");
-        driver::ServiceOptions services;
-        services.content = content;
-        services.dataDir = data;
-        services.seed = seed;
-        services.fresh = true;
-        services.recordUrls = true;
-        driver::installServices(engine, std::move(services));
-        BenchHost host(engine);
+        bot::installFreshServices(engine, content, data, seed);
+        BenchHost host(engine, "bench_sim");
         driver::Driver driver(host);
         // Played from level A, the levels before it count as cleared (as strikepoint-sim --autoplay does).
         if (first > 1) storeOf(engine).setInt(keys::LevelsCleared, first - 1);
         // The gameplay scene's load, first with an empty navmesh cache (one bake: the level switched on),
         // then restored from the cache; each is the staged load through the driver, frames included.
         {
-            std::string error;
             Globals::currentLevelNumber = first;
             for (const char* what : {"gameplay load, campaign's scene, navmesh baked   ", "gameplay load, campaign's scene, navmesh restored"}) {
-                const auto t0 = std::chrono::steady_clock::now();
-                if (!driver.openScene("Gameplay", error)) {
-                    std::fprintf(stderr, "bench_sim: %s\n", error.c_str());
-                    return 1;
-                }
-                const double ms = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3;
+                const double ms = timedGameplayLoad(driver);
+                if (ms < 0) return 1;
                 std::printf("%s %8.1f ms (target: <= 200 ms baked, <= 30 ms restored)\n", what, ms);
             }
             std::printf("\n");

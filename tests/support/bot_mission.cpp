@@ -9,6 +9,7 @@
 #include "apps/driver/driver.h"
 #include "apps/driver/host.h"
 #include "apps/sim/bot.h"
+#include "apps/sim/bot_host.h"
 #include "core/game_controller.h"
 #include "core/globals.h"
 #include "platform/engine/scene_object.h"
@@ -26,30 +27,10 @@ namespace testsupport {
 
 namespace {
 
-constexpr double kDt = 1.0 / 60;
+constexpr double kDt = bot::FixedStepHost::kDt;
 constexpr int kBriefingFrames = 600; // at most, before play starts
 
-class Host final : public driver::Host {
-public:
-    explicit Host(engine::Engine& e) : engine_(e), bot_(e) {}
-    engine::Engine& engine() override { return engine_; }
-    bool advanceFrame() override {
-        engine_.frame(kDt);
-        return !engine_.quitRequested();
-    }
-    double frameSeconds() const override { return kDt; }
-    void quit() override {}
-    std::string_view appName() const override { return "bot_mission"; }
-    bool setAutoplay(bool on, std::string&) override {
-        bot_.setEnabled(on);
-        return true;
-    }
-    bot::Bot& bot() { return bot_; }
-
-private:
-    engine::Engine& engine_;
-    bot::Bot bot_;
-};
+using Host = bot::FixedStepHost;
 
 // Reads the counter just before and just after the bot's own input system, so its share is known.
 struct BotShare : engine::Engine::System {
@@ -86,14 +67,8 @@ template <class F> bool withGameplay(const fs::path& content, int level, uint64_
     {
         engine::Engine engine;
         engine.log().setEcho(false);
-        driver::ServiceOptions services;
-        services.content = content;
-        services.dataDir = data;
-        services.seed = seed;
-        services.fresh = true;
-        services.recordUrls = true;
-        driver::installServices(engine, std::move(services));
-        Host host(engine);
+        bot::installFreshServices(engine, content, data, seed);
+        Host host(engine, "bot_mission");
         driver::Driver driver(host);
         std::string error;
         opened = driver.openScene("Gameplay", error);
