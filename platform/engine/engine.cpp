@@ -110,6 +110,11 @@ bool Engine::loading() const {
 }
 
 void* Engine::findService(std::type_index type) const {
+    // Same name pointer first: type_index equality compares the names' text, and lookups run many times
+    // a frame. The full comparison still decides for a type whose name lives in another copy.
+    const char* name = type.name();
+    for (const auto& s : impl_->services)
+        if (s.type.name() == name) return s.ptr;
     for (const auto& s : impl_->services)
         if (s.type == type) return s.ptr;
     return nullptr;
