@@ -278,4 +278,8 @@ int Crowd::count() const {
     return impl_->count;
 }
 
+int Crowd::capacity() const {
+    return impl_->crowd ? int(impl_->agents.size()) : 0;
+}
+
 } // namespace nav

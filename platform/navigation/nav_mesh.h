@@ -120,6 +120,7 @@ public:
     bool stopped(int agent) const;
     float remainingDistance(int agent) const; // path length left; 0 on arrival; infinity with no path
     int count() const;
+    int capacity() const; // agents it can hold
 
     struct Impl;
 

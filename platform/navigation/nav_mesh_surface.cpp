@@ -5,11 +5,16 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/transform.h"
+#include "platform/navigation/nav_mesh_agent.h"
 #include "platform/navigation/nav_system.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
 
 namespace nav {
+
+namespace {
+constexpr int kMinCrowd = 16; // agents a crowd has room for at least
+} // namespace
 
 BakeSettings NavMeshSurface::settings() const {
     BakeSettings s;
@@ -68,9 +73,24 @@ NavMesh::Source NavMeshSurface::build(const std::filesystem::path& cacheDir, std
     before();
     crowd_.reset();
     mesh_ = std::move(mesh);
-    crowd_ = std::make_unique<Crowd>(*mesh_, 256, std::max(2.0f, agentRadius * 4));
+    // Room for the agents its tree holds and as many again (the crowd's update walks every slot each frame);
+    // more arriving than that grow it.
+    std::vector<NavMeshAgent*> agents;
+    object().getComponentsInChildren<NavMeshAgent>(agents, true);
+    crowd_ = std::make_unique<Crowd>(*mesh_, std::max(kMinCrowd, int(agents.size()) * 2), maxAgentRadius());
     after();
     return source_;
+}
+
+float NavMeshSurface::maxAgentRadius() const {
+    return std::max(2.0f, agentRadius * 4);
+}
+
+void NavMeshSurface::growCrowd() {
+    if (!mesh_ || !crowd_) return;
+    const int room = crowd_->capacity() * 2;
+    crowd_.reset();
+    crowd_ = std::make_unique<Crowd>(*mesh_, room, maxAgentRadius());
 }
 
 void NavMeshSurface::onEnable() {

@@ -26,6 +26,8 @@ public:
     NavMesh::Source lastSource() const { return source_; }
     // Bakes, or restores from cacheDir when the geometry is unchanged. Load-time only.
     NavMesh::Source bakeOrRestore(const std::filesystem::path& cacheDir, std::string* error = nullptr);
+    // A new, empty crowd of twice the room (the navigation service places its agents again).
+    void growCrowd();
 
     void onEnable() override;
     void onDisable() override;
@@ -37,6 +39,7 @@ private:
 
     std::unique_ptr<NavMesh> mesh_;
     std::unique_ptr<Crowd> crowd_;
+    float maxAgentRadius() const;
     NavMesh::Source source_ = NavMesh::Source::Failed;
 };
 

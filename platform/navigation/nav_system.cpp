@@ -125,6 +125,10 @@ void NavSystem::place(NavMeshAgent& a) {
     }
     a.applied_ = a.params();
     int i = chosen->crowd()->add(pos, a.applied_);
+    if (i < 0 && chosen->crowd()->count() >= chosen->crowd()->capacity()) {
+        grow(*chosen);
+        i = chosen->crowd()->add(pos, a.applied_);
+    }
     if (i < 0) {
         unplaced_ = true;
         return;
@@ -134,6 +138,23 @@ void NavSystem::place(NavMeshAgent& a) {
     a.written_ = pos; // from here on a transform that moves without us is a teleport
     if (a.stopped_) chosen->crowd()->setStopped(i, true);
     if (a.hasDestination_) chosen->crowd()->setDestination(i, a.destination_);
+}
+
+void NavSystem::grow(NavMeshSurface& s) {
+    // Placed again in slot order, so each gets its slot back; their paths are asked for again.
+    std::vector<NavMeshAgent*> on;
+    for (NavMeshAgent* a : agents_)
+        if (a->surface_ == &s && a->index_ >= 0) on.push_back(a);
+    std::sort(on.begin(), on.end(), [](const NavMeshAgent* x, const NavMeshAgent* y) { return x->index_ < y->index_; });
+    for (NavMeshAgent* a : on) {
+        a->surface_ = nullptr;
+        a->index_ = -1;
+    }
+    s.growCrowd();
+    engine_.log().info("NavMeshSurface on " + s.object().path() + ": room for " +
+                       std::to_string(s.crowd()->capacity()) + " agents");
+    for (NavMeshAgent* a : on)
+        place(*a);
 }
 
 void NavSystem::unplace(NavMeshAgent& a) {

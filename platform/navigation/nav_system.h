@@ -40,6 +40,7 @@ public:
 
 private:
     void place(NavMeshAgent& a);
+    void grow(NavMeshSurface& s); // its crowd is full: a bigger one, with its agents placed again
     void unplace(NavMeshAgent& a);
 
     engine::Engine& engine_;

@@ -177,6 +177,37 @@ TEST_F(Navigation, SampleAndRandomPointQueries) {
     EXPECT_GT(nav::pathLength(engine, {0, 0, -5}, {0, 0, 5}), 14.0f);
 }
 
+// The crowd has room for the agents its level holds when it is built; more arriving grow it, and those
+// already walking keep their way (and a stopped one stays stopped).
+TEST_F(Navigation, AgentsBeyondTheCrowdsRoomGrowIt) {
+    buildLevel();
+    nav::bakeOrRestore(engine, *level, cache.path);
+    level->setActive(true);
+    auto* surface = level->getComponent<nav::NavMeshSurface>();
+    ASSERT_NE(surface->crowd(), nullptr);
+    const int room = surface->crowd()->capacity();
+    std::vector<nav::NavMeshAgent*> agents;
+    for (int i = 0; i < room * 2 + 3; ++i) {
+        auto& a = agentAt({-15.0f + float(i % 10) * 3.0f, 0, -15.0f + float(i / 10) * 2.5f});
+        ASSERT_TRUE(a.isOnNavMesh()) << "agent " << i;
+        if (i == 0) a.stop();
+        a.setDestination(a.transform().position() + Vec3(0, 0, 28));
+        agents.push_back(&a);
+        if (i == 2)
+            for (int f = 0; f < 10; ++f)
+                engine.frame(kFrame);
+    }
+    EXPECT_GE(surface->crowd()->capacity(), int(agents.size()));
+    EXPECT_EQ(surface->crowd()->count(), int(agents.size()));
+    EXPECT_TRUE(engine.log().contains("room for", engine::LogLevel::Info));
+    for (int f = 0; f < 30 * 60; ++f)
+        engine.frame(kFrame);
+    EXPECT_TRUE(agents[0]->isStopped());
+    EXPECT_GT(agents[0]->remainingDistance(), 20.0f);
+    for (std::size_t i = 1; i < agents.size(); ++i)
+        EXPECT_LT(agents[i]->remainingDistance(), 1.0f) << "agent " << i;
+}
+
 // A level that waited inactive bakes its mesh when it is switched on, and only then.
 TEST_F(Navigation, SurfaceSwitchedOnWithoutABakeBakesThen) {
     buildLevel();
