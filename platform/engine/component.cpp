@@ -49,7 +49,9 @@ void forgetHook(int order, uint32_t bit) {
     typeRecord(order).hooks &= ~bit;
 }
 
-Component::~Component() = default;
+Component::~Component() {
+    if (engine_ && typeOrder_ >= 0) implOf(*engine_).dropMember(*this);
+}
 
 SceneObject& Component::object() const {
     assert(object_ && "Component used before it was added: call SceneObject::addComponent first");

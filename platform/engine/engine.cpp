@@ -946,34 +946,66 @@ SceneObject* Engine::findByPath(std::string_view path) const {
     return nullptr;
 }
 
+// ---- components by type ----
+
+void Engine::Impl::addMember(Component& c) {
+    const auto order = static_cast<std::size_t>(c.typeOrder_);
+    if (order >= members.size()) members.resize(order + 1);
+    Members& m = members[order];
+    if (m.entries.empty() && m.holes == 0 &&
+        !std::binary_search(memberTypes.begin(), memberTypes.end(), c.typeOrder_))
+        memberTypes.insert(std::lower_bound(memberTypes.begin(), memberTypes.end(), c.typeOrder_), c.typeOrder_);
+    m.entries.push_back(Entry{c.serial_, &c}); // serials only grow: the list stays in creation order
+}
+
+void Engine::Impl::dropMember(Component& c) {
+    const auto order = static_cast<std::size_t>(c.typeOrder_);
+    if (order >= members.size()) return;
+    Members& m = members[order];
+    auto it = std::lower_bound(m.entries.begin(), m.entries.end(), c.serial_,
+                               [](const Entry& e, uint64_t s) { return e.serial < s; });
+    if (it == m.entries.end() || it->c != &c) return;
+    it->c = nullptr;
+    if (++m.holes * 2 < m.entries.size()) return;
+    std::erase_if(m.entries, [](const Entry& e) { return !e.c; });
+    m.holes = 0;
+}
+
+// A match depends on the component's dynamic type only (a cast), so one look at a type's first live
+// component decides for all of them.
+namespace {
+template <class F> void forMatchingTypes(const Engine::Impl& m, bool (*match)(Component*), F&& each) {
+    for (int order : m.memberTypes) {
+        const auto& entries = m.members[static_cast<std::size_t>(order)].entries;
+        auto first = std::find_if(entries.begin(), entries.end(), [](const Engine::Impl::Entry& e) { return e.c; });
+        if (first == entries.end() || !match(first->c)) continue;
+        each(entries);
+    }
+}
+} // namespace
+
 void Engine::collectActive(bool (*match)(Component*), std::vector<Component*>& out) const {
     std::size_t first = out.size();
-    auto scan = [&](const Scene& s) {
-        for (auto& o : s.objects_) {
-            if (!o || !o->activeInHierarchy_) continue;
-            for (auto& c : o->components_)
-                if (match(c.get())) out.push_back(c.get());
-        }
-    };
-    scan(*impl_->persistent);
-    for (auto& s : impl_->scenes)
-        scan(*s);
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
-              [](const Component* a, const Component* b) { return a->serial_ < b->serial_; });
+    std::size_t types = 0;
+    forMatchingTypes(*impl_, match, [&](const std::vector<Impl::Entry>& entries) {
+        ++types;
+        for (const Impl::Entry& e : entries)
+            if (e.c && e.c->object_->activeInHierarchy_) out.push_back(e.c);
+    });
+    if (types > 1)
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                  [](const Component* a, const Component* b) { return a->serial_ < b->serial_; });
 }
 
 Component* Engine::firstActive(bool (*match)(Component*)) const {
     Component* best = nullptr;
-    auto scan = [&](const Scene& s) {
-        for (auto& o : s.objects_) {
-            if (!o || !o->activeInHierarchy_) continue;
-            for (auto& c : o->components_)
-                if ((!best || c->serial_ < best->serial_) && match(c.get())) best = c.get();
-        }
-    };
-    scan(*impl_->persistent);
-    for (auto& s : impl_->scenes)
-        scan(*s);
+    forMatchingTypes(*impl_, match, [&](const std::vector<Impl::Entry>& entries) {
+        for (const Impl::Entry& e : entries)
+            if (e.c && e.c->object_->activeInHierarchy_) {
+                if (!best || e.c->serial_ < best->serial_) best = e.c;
+                break; // the rest of this type came later
+            }
+    });
     return best;
 }
 

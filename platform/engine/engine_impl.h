@@ -63,6 +63,17 @@ struct Engine::Impl {
 
     std::vector<Ref<Component>> pendingStarts; // activation order
 
+    // Every component on an object, by type order in creation order (a dropped one leaves a null until
+    // the list is swept): findObjectsOfType looks at the types that are a T, not at every object.
+    struct Members {
+        std::vector<Entry> entries;
+        std::size_t holes = 0;
+    };
+    std::vector<Members> members;  // by type order number
+    std::vector<int> memberTypes;  // order numbers with a list, ascending
+    void addMember(Component& c);
+    void dropMember(Component& c);
+
     // Calls scheduled by name, a min-heap on (due, seq).
     struct Scheduled {
         double due;

@@ -159,6 +159,7 @@ void SceneObject::addComponentWithHooks(std::unique_ptr<Component> c, uint32_t h
     c->hooks_ = static_cast<uint8_t>(hooksKnown ? hooks : typeRecord(c->typeOrder_).hooks);
     Component& added = *c;
     components_.push_back(std::move(c));
+    impl.addMember(added);
     impl.componentAdded(added);
 }
 

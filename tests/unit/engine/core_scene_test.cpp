@@ -62,6 +62,25 @@ TEST_F(Scenes, FindObjectsOfTypeIsActiveOnlyInCreationOrderAcrossScenes) {
     EXPECT_EQ(engine.findObjectOfType<Engine::System>(), nullptr);
 }
 
+// Destroyed components and objects leave the typed searches at once, however many go, and what is added
+// later still comes in creation order.
+TEST_F(Scenes, FindObjectsOfTypeForgetsTheDestroyed) {
+    std::vector<Probe*> made;
+    for (int i = 0; i < 9; ++i)
+        made.push_back(&probe(make("P" + std::to_string(i)), "p"));
+    engine.destroy(*made[0]);
+    engine.frame(1.0 / 60);
+    for (int i : {1, 2, 4, 5, 7})
+        engine.destroyImmediate(made[std::size_t(i)]->object());
+    Probe& late = probe(made[3]->object(), "late");
+    std::vector<Probe*> found;
+    engine.findObjectsOfType(found);
+    EXPECT_THAT(found, ElementsAre(made[3], made[6], made[8], &late));
+    EXPECT_EQ(engine.findObjectOfType<Probe>(), made[3]);
+    made[3]->object().setActive(false);
+    EXPECT_EQ(engine.findObjectOfType<Probe>(), made[6]);
+}
+
 TEST_F(Scenes, PathsResolveThroughSameNamedSiblingsAndPersistentFirst) {
     SceneObject& ui = make("UI");
     make("Panel", &ui); // a first Panel without the child
