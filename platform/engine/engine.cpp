@@ -49,6 +49,7 @@ Engine::Impl::Impl(Engine& e) : self(e) {
 }
 
 Engine::Engine() : impl_(std::make_unique<Impl>(*this)) {
+    ++serviceChanges_;
     // Destroy requests come and go in play: room for a fight's worth up front.
     impl_->pendingDestroys.reserve(64);
     impl_->destroyScratch.reserve(8);
@@ -69,6 +70,7 @@ Engine::Engine() : impl_(std::make_unique<Impl>(*this)) {
 
 Engine::~Engine() {
     Impl& m = *impl_;
+    ++serviceChanges_;
     m.tearingDown = true;
     m.batchDepth = 0;
     m.batchEntries.clear();
@@ -121,6 +123,7 @@ void* Engine::findService(std::type_index type) const {
 }
 
 void Engine::storeService(std::type_index type, void* service, void (*destroy)(void*)) {
+    ++serviceChanges_;
     for (auto& s : impl_->services) {
         if (s.type != type) continue;
         void* old = s.ptr;

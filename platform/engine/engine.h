@@ -3,6 +3,7 @@
 // components, scheduled calls, routines and the services of the platform modules. engine.frame(dt) runs
 // one frame in the order written in docs/architecture.md.
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -87,8 +88,20 @@ public:
     };
     bool loading() const; // a LoadBatch is open
 
-    // The service of type T, or nullptr.
-    template <class T> T* service() const { return static_cast<T*>(findService(typeid(T))); }
+    // The service of type T, or nullptr. Asked many times a frame, so the last answer for each type is
+    // kept until some engine is made or destroyed or installs a service.
+    template <class T> T* service() const {
+        thread_local const Engine* askedOf = nullptr;
+        thread_local uint64_t askedAt = 0;
+        thread_local T* answer = nullptr;
+        const uint64_t now = serviceChanges_.load(std::memory_order_relaxed);
+        if (askedOf != this || askedAt != now) {
+            answer = static_cast<T*>(findService(typeid(T)));
+            askedOf = this;
+            askedAt = now;
+        }
+        return answer;
+    }
     // Installs (or replaces) the service of type T; the engine owns it and destroys it after every object.
     template <class T> T& setService(std::unique_ptr<T> s) {
         T* raw = s.release();
@@ -142,6 +155,7 @@ private:
     Component* firstActive(bool (*match)(Component*)) const;
     void collectActive(bool (*match)(Component*), std::vector<Component*>& out) const;
 
+    static inline std::atomic<uint64_t> serviceChanges_{1}; // engines made or destroyed, services installed
     Time time_;                    // read by everything, so kept outside Impl
     Scene* activeScene_ = nullptr; // default scene for new objects
     bool quitRequested_ = false;   // quit() called
