@@ -17,6 +17,7 @@ namespace {
 constexpr float kArrive = 0.05f; // closer than this to the end counts as there
 constexpr int kLongCorners = 64; // straight-path buffer for long remaining distances
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNearBox = 1.5f; // half size of the first, small nearest-poly look
 
 struct AgentState {
     bool live = false;
@@ -54,6 +55,39 @@ struct Crowd::Impl {
         d.queryFilterType = 0;
         return d;
     }
+    float climbLow = 0, climbHigh = 0; // the tiles' step heights, lowest and highest
+
+    // The nearest poly within the crowd's query box, as Detour finds it. A first look in a small box
+    // settles it when what it finds is nearer than anything outside that box can be: a poly it misses is
+    // more than kNearBox away, or, right below or above the point, more than that beyond the step height
+    // (which Detour forgives).
+    void nearestPoly(const float* p, dtPolyRef& ref, float* out) const {
+        const dtNavMeshQuery* q = NavMeshAccess::query(*mesh);
+        const dtQueryFilter* f = crowd->getFilter(0);
+        const float* full = crowd->getQueryHalfExtents();
+        const float small[3] = {kNearBox, kNearBox + climbHigh, kNearBox};
+        if (small[0] < full[0] && small[1] < full[1] && small[2] < full[2]) {
+            dtPolyRef r = 0;
+            float pt[3];
+            bool over = false;
+            q->findNearestPoly(p, small, f, &r, pt, &over);
+            if (r) {
+                const float dx = p[0] - pt[0], dy = p[1] - pt[1], dz = p[2] - pt[2];
+                float d = dx * dx + dy * dy + dz * dz;
+                if (over) {
+                    d = std::fabs(dy) - climbLow;
+                    d = d > 0 ? d * d : 0;
+                }
+                if (d < 0.8f * kNearBox * kNearBox) {
+                    ref = r;
+                    std::copy(pt, pt + 3, out);
+                    return;
+                }
+            }
+        }
+        q->findNearestPoly(p, full, f, &ref, out);
+    }
+
     const dtCrowdAgent* agent(int i) const {
         if (!crowd || i < 0 || i >= int(agents.size()) || !agents[std::size_t(i)].live) return nullptr;
         const dtCrowdAgent* a = crowd->getAgent(i);
@@ -101,6 +135,16 @@ Crowd::Crowd(const NavMesh& mesh, int maxAgents, float maxAgentRadius) : impl_(s
         return;
     }
     impl_->agents.resize(std::size_t(maxAgents));
+    const dtNavMesh* nm = NavMeshAccess::mesh(mesh);
+    bool first = true;
+    for (int t = 0; t < nm->getMaxTiles(); ++t) {
+        const dtMeshTile* tile = nm->getTile(t);
+        if (!tile || !tile->header) continue;
+        const float c = tile->header->walkableClimb;
+        impl_->climbLow = first ? c : std::min(impl_->climbLow, c);
+        impl_->climbHigh = first ? c : std::max(impl_->climbHigh, c);
+        first = false;
+    }
     dtQueryFilter* f = impl_->crowd->getEditableFilter(0);
     f->setIncludeFlags(0xffff);
     f->setExcludeFlags(0);
@@ -155,10 +199,9 @@ bool Crowd::setDestination(int i, Vec3 target) {
     Impl& m = *impl_;
     if (!m.agent(i)) return false;
     AgentState& s = m.agents[std::size_t(i)];
-    const float* ext = m.crowd->getQueryHalfExtents();
     dtPolyRef ref = 0;
     float snapped[3];
-    NavMeshAccess::query(*m.mesh)->findNearestPoly(&target.x, ext, m.crowd->getFilter(0), &ref, snapped);
+    m.nearestPoly(&target.x, ref, snapped);
     s.destination = target; // read back exactly as asked, not as snapped
     if (!ref || !m.crowd->requestMoveTarget(i, ref, snapped)) {
         m.crowd->resetMoveTarget(i);
@@ -169,6 +212,15 @@ bool Crowd::setDestination(int i, Vec3 target) {
     s.hasTarget = true;
     s.arrived = false;
     return true;
+}
+
+std::optional<Vec3> Crowd::snap(Vec3 target) const {
+    if (!impl_->crowd) return std::nullopt;
+    dtPolyRef ref = 0;
+    float snapped[3];
+    impl_->nearestPoly(&target.x, ref, snapped);
+    if (!ref) return std::nullopt;
+    return Vec3(snapped[0], snapped[1], snapped[2]);
 }
 
 void Crowd::resetPath(int i) {

@@ -107,6 +107,7 @@ public:
     void remove(int agent);
     void setParams(int agent, const AgentParams&);
     bool setDestination(int agent, Vec3 target); // false when no mesh is near the target
+    std::optional<Vec3> snap(Vec3 target) const; // where a destination at target lands on the mesh
     void resetPath(int agent);                   // forget the destination
     void setStopped(int agent, bool stopped);    // keeps the path; speed goes to 0 by deceleration
     bool warp(int agent, Vec3 position);         // teleport onto the mesh

@@ -1,6 +1,10 @@
 // nav::NavMesh and nav::Crowd on plain geometry: bake, queries, cache, agents.
 #include "platform/navigation/nav_mesh.h"
 
+#include "platform/navigation/detour_access.h"
+
+#include <DetourNavMeshQuery.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -215,6 +219,32 @@ struct Walk {
 };
 
 } // namespace
+
+// A destination lands where Detour's nearest-poly query over the crowd's whole box puts it, wherever it is
+// asked for: on the floor, above it within and beyond the step height, off the edge, by the wall, at the
+// island out of reach, under the floor.
+TEST(Agents, DestinationsSnapAsTheWholeQueryBoxWould) {
+    Crowd crowd{roomMesh(), 16}; // its box: 4 x 3 x 4 either way of the point
+    dtQueryFilter filter;
+    filter.setIncludeFlags(0xffff);
+    filter.setExcludeFlags(0);
+    const float ext[3] = {4, 3, 4};
+    int compared = 0;
+    for (float x = -24.5f; x <= 24.5f; x += 1.3f)
+        for (float z = -24.5f; z <= 24.5f; z += 1.9f)
+            for (float y : {-3.5f, -0.6f, 0.0f, 0.35f, 0.9f, 1.6f, 2.2f, 2.9f, 3.4f, 4.5f}) {
+                const Vec3 p(x, y, z);
+                dtPolyRef ref = 0;
+                float pt[3];
+                NavMeshAccess::query(roomMesh())->findNearestPoly(&p.x, ext, &filter, &ref, pt);
+                const std::optional<Vec3> got = crowd.snap(p);
+                ASSERT_EQ(got.has_value(), ref != 0) << p.x << " " << p.y << " " << p.z;
+                if (!ref) continue;
+                ++compared;
+                EXPECT_EQ(*got, Vec3(pt[0], pt[1], pt[2])) << p.x << " " << p.y << " " << p.z;
+            }
+    EXPECT_GT(compared, 1000);
+}
 
 TEST(Agents, WalkAroundTheWallToTheTarget) {
     Walk w;
