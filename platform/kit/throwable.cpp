@@ -31,6 +31,9 @@ void Throwable::awake() {
     engine::Pools& pools = engine::Pools::of(engine());
     if (projectile) pools.reserve(projectile, 1, object().scene());
     if (explosionEffect) pools.reserve(explosionEffect, 1, object().scene());
+    // Rendered now rather than at the first throw.
+    audio::preload(throwSound);
+    audio::preload(explosionSound);
 }
 
 ThrownProjectile* Throwable::throwFrom(engine::Vec3 origin, engine::Vec3 direction, physics::BodyId ignore) {

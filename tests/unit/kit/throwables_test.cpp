@@ -2,6 +2,7 @@
 // and the flash-bang that plays no blast effect.
 #include "kit_fixture.h"
 
+#include "platform/audio/clip.h"
 #include "platform/engine/templates.h"
 
 using namespace kittest;
@@ -40,6 +41,24 @@ TEST_F(KitThrowables, SelectingAThrowableRaisesItAndTheNextFirePressThrowsIt) {
     r.input->fireHold = true;
     frames(1);
     EXPECT_EQ(pistol->roundsLeft(), 11) << "the next press fires the gun again";
+}
+
+// Its sounds are rendered when it wakes, not at the first throw or blast in play.
+TEST_F(KitThrowables, SoundsAreReadyWhenItWakes) {
+    std::vector<std::string> errors;
+    ASSERT_EQ(audio::clips().loadText(R"({ "kit_test_throw": { "noise": true, "seconds": 0.1 },
+                                          "kit_test_blast": { "noise": true, "seconds": 0.2 } })",
+                                      "kit_test.json", errors),
+              2);
+    auto& kits = make("Throwables", {0, 1, 0});
+    kits.setActive(false);
+    auto& t = grenade(kits, false);
+    t.throwSound = engine::AssetRef{"audio", "kit_test_throw"};
+    t.explosionSound = engine::AssetRef{"audio", "kit_test_blast"};
+    EXPECT_FALSE(audio::clips().rendered("kit_test_throw"));
+    kits.setActive(true);
+    EXPECT_TRUE(audio::clips().rendered("kit_test_throw"));
+    EXPECT_TRUE(audio::clips().rendered("kit_test_blast"));
 }
 
 TEST_F(KitThrowables, ReleasingTheHeldThrowableOrSelectingTheGunCompletesTheThrow) {
