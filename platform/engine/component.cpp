@@ -18,6 +18,9 @@ namespace {
 struct TypeTable {
     std::vector<std::unique_ptr<TypeRecord>> records; // by order number; boxed so names stay put
     std::unordered_map<std::type_index, int> orders;
+    // By the address of the type's name: hashing that is cheap, where a type_index hashes the name's text
+    // (each component added asks, twice).
+    std::unordered_map<const char*, int> byName;
 };
 TypeTable& types() {
     static TypeTable t;
@@ -27,8 +30,12 @@ TypeTable& types() {
 
 int typeOrder(std::type_index type) {
     auto& t = types();
+    if (auto seen = t.byName.find(type.name()); seen != t.byName.end()) return seen->second;
     auto it = t.orders.find(type);
-    if (it != t.orders.end()) return it->second;
+    if (it != t.orders.end()) {
+        t.byName.emplace(type.name(), it->second);
+        return it->second;
+    }
     int order = static_cast<int>(t.records.size());
     // Until told otherwise a type counts as overriding both walked hooks; a base hook that runs corrects it.
     t.records.push_back(std::make_unique<TypeRecord>(TypeRecord{type, kHookUpdate | kHookLateUpdate, {}}));
