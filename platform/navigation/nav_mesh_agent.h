@@ -51,6 +51,8 @@ private:
     bool hasDestination_ = false;
     engine::Vec3 destination_{0.0f};
     engine::Vec3 written_{NAN};
+    engine::Vec3 set_{NAN};     // the placement last handed to the transform
+    uint64_t setStamp_ = 0;     // the transform's world stamp just after that
     AgentParams applied_;
 };
 

@@ -191,8 +191,15 @@ void NavSystem::run(engine::Engine& engine, engine::Engine::Phase phase) {
         Crowd& c = *a->surface_->crowd();
         engine::Transform& t = a->transform();
         if (a->updatePosition) {
-            t.setPosition(c.position(a->index_) + engine::Vec3(0, a->baseOffset, 0));
-            a->written_ = t.position();
+            // An agent standing still with nothing above it moved would get the very placement it has:
+            // left alone, its transform does not read as moved.
+            const engine::Vec3 at = c.position(a->index_) + engine::Vec3(0, a->baseOffset, 0);
+            if (at != a->set_ || t.worldStamp() != a->setStamp_) {
+                t.setPosition(at);
+                a->written_ = t.position();
+                a->set_ = at;
+                a->setStamp_ = t.worldStamp();
+            }
         }
         engine::Vec3 v = c.velocity(a->index_);
         v.y = 0;
