@@ -5,8 +5,8 @@
 
 #include "platform/physics/overlap.h"
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <cassert>
@@ -955,8 +955,7 @@ void World::step(float dt) {
     for (uint32_t slot : w.dynamicSlots) {
         btRigidBody& rb = *w.bodies[slot - 1].rb;
         if (w.bodies[slot - 1].joints > 0 && rb.isActive() && rb.getDeactivationTime() > 0)
-            rb.setDeactivationTime(rb.getDeactivationTime() +
-                                   dt * (gDeactivationTime / kJointedSleepDelay - 1));
+            rb.setDeactivationTime(rb.getDeactivationTime() + dt * (gDeactivationTime / kJointedSleepDelay - 1));
     }
 
     // The pairs touching now: the trigger pairs the near callback found, then the solid ones. A new solid
@@ -1313,9 +1312,9 @@ float sweepCapsule(World::Impl* w, const btCapsuleShape& shape, Vec3 p, Vec3 del
     memo->stopped = cb.m_closestHitFraction == btScalar(0);
     memo->hit = cb.hasHit();
     memo->fraction = cb.m_closestHitFraction;
+    if (!cb.hasHit()) return 1.0f;
     memo->normal = cb.m_hitNormalWorld;
     memo->point = cb.m_hitPointWorld;
-    if (!cb.hasHit()) return 1.0f;
     normal = gl(cb.m_hitNormalWorld);
     if (glm::dot(normal, normal) > 0) normal = glm::normalize(normal);
     if (point) *point = gl(cb.m_hitPointWorld);
