@@ -185,12 +185,16 @@ struct World::Impl {
             auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
             int i0 = o0->getUserIndex(), i1 = o1->getUserIndex();
             if (i0 <= 0 || i1 <= 0) return true;
-            const BodySlot& a = w->bodies[i0 - 1];
-            const BodySlot& b = w->bodies[i1 - 1];
-            // Static and kinematic solids never answer each other; a trigger wants anything that moves.
-            bool anyDynamic = a.kind == BodyKind::Dynamic || b.kind == BodyKind::Dynamic;
-            bool anyTrigger = a.trigger || b.trigger;
-            bool bothStatic = a.kind == BodyKind::Static && b.kind == BodyKind::Static;
+            // Static and kinematic solids never answer each other; a trigger wants anything that moves. Kind
+            // and trigger come from Bullet's own flags (applyFlags keeps them the same as the slot's), next
+            // to the index already read: this runs for every pair the broadphase finds. Bullet marks a
+            // kinematic body static too (it has no mass).
+            auto isStatic = [](const btCollisionObject* o) {
+                return o->isStaticObject() && !o->isKinematicObject();
+            };
+            bool anyDynamic = !o0->isStaticOrKinematicObject() || !o1->isStaticOrKinematicObject();
+            bool anyTrigger = !o0->hasContactResponse() || !o1->hasContactResponse();
+            bool bothStatic = isStatic(o0) && isStatic(o1);
             if (!anyDynamic && !(anyTrigger && !bothStatic)) return false;
             if (!w->ignored.empty() &&
                 std::binary_search(w->ignored.begin(), w->ignored.end(), pairKey(uint32_t(i0), uint32_t(i1))))
@@ -210,7 +214,8 @@ struct World::Impl {
         auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
         auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
         int i0 = o0->getUserIndex(), i1 = o1->getUserIndex();
-        if (i0 > 0 && i1 > 0 && (w.bodies[i0 - 1].trigger || w.bodies[i1 - 1].trigger)) {
+        // A trigger is the one kind of body without contact response (see applyFlags).
+        if (i0 > 0 && i1 > 0 && (!o0->hasContactResponse() || !o1->hasContactResponse())) {
             w.testTrigger(d, o0, o1);
             return;
         }
@@ -420,12 +425,14 @@ struct World::Impl {
             if (bodies[i].live && bodies[i].kind == BodyKind::Dynamic) dynamicSlots.push_back(i + 1);
     }
 
-    bool bodyMatches(const btCollisionObject* o, uint32_t mask, bool hitTriggers, BodyId ignore) const {
+    // For queries, once per body the broadphase meets: the layer is the proxy's filter group (1 << layer,
+    // see insert) and a trigger the body without contact response, so the slot is not read.
+    static bool bodyMatches(const btBroadphaseProxy* proxy, uint32_t mask, bool hitTriggers, BodyId ignore) {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         int i = o->getUserIndex();
         if (i <= 0) return false;
-        const BodySlot& b = bodies[i - 1];
-        if (!(mask & (1u << b.layer))) return false;
-        if (b.trigger && !hitTriggers) return false;
+        if (!(mask & uint32_t(proxy->m_collisionFilterGroup))) return false;
+        if (!o->hasContactResponse() && !hitTriggers) return false;
         if (ignore && uint32_t(i) == ignore.index) return false;
         return true;
     }
@@ -1064,8 +1071,7 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
                 BodyId ignore)
         : ClosestRayResultCallback(a, b), w(w), mask(mask), triggers(triggers), ignore(ignore) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return w->bodyMatches(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers,
-                              ignore);
+        return w->bodyMatches(proxy, mask, triggers, ignore);
     }
 };
 
@@ -1102,7 +1108,7 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
           dir((b - a).normalized()) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (!w->bodyMatches(o, mask, triggers, ignore)) return false;
+        if (!w->bodyMatches(proxy, mask, triggers, ignore)) return false;
         if (record) {
             if (record->count == kSweepMemoBodies) {
                 record->overflow = true;
@@ -1184,7 +1190,7 @@ int World::overlapSphere(Vec3 center, float radius, uint32_t mask, std::vector<B
         int count = 0;
         bool process(const btBroadphaseProxy* proxy) override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (!w->bodyMatches(o, mask, triggers, {})) return true;
+            if (!w->bodyMatches(proxy, mask, triggers, {})) return true;
             const BodySlot& b = w->bodies[o->getUserIndex() - 1];
             Vec3 pos = gl(o->getWorldTransform().getOrigin());
             Quat rot = gl(o->getWorldTransform().getRotation());
@@ -1250,7 +1256,7 @@ bool memoHolds(const World::Impl* w, const btCapsuleShape& shape, const btTransf
         mutable bool same = true;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (!same || !w->bodyMatches(o, memo->mask, false, memo->ignore)) return false;
+            if (!same || !w->bodyMatches(proxy, memo->mask, false, memo->ignore)) return false;
             if (seen >= memo->count) {
                 same = memo->stopped; // bodies after a hit at the start never counted
                 return false;
