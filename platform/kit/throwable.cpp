@@ -31,6 +31,9 @@ void Throwable::awake() {
     engine::Pools& pools = engine::Pools::of(engine());
     if (projectile) pools.reserve(projectile, 1, object().scene());
     if (explosionEffect) pools.reserve(explosionEffect, 1, object().scene());
+    // Rendered now, not at the first throw or blast in play (a blast's clip took several milliseconds).
+    audio::preload(throwSound);
+    audio::preload(explosionSound);
 }
 
 ThrownProjectile* Throwable::throwFrom(engine::Vec3 origin, engine::Vec3 direction, physics::BodyId ignore) {
