@@ -1,6 +1,7 @@
 #include "ui/level_list_builder.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/engine/engine.h"
@@ -53,10 +54,20 @@ std::optional<int> lengthOf(const engine::json::Value& scene, const std::filesys
 } // namespace
 
 std::optional<int> campaignLength(engine::Engine& e, const std::string& sceneName, std::string& error) {
-    // The menu asks at every visit: the scene manager keeps the parsed file.
+    // The menu asks at every visit: the scene manager keeps the parsed file, and the length found in that
+    // very document is kept with it (a changed file is a new document).
     engine::SceneManager& scenes = engine::SceneManager::install(e);
-    if (auto doc = scenes.document(sceneName))
-        return lengthOf(*doc, scenes.contentRoot() / "scenes" / (sceneName + ".json"), error);
+    if (auto doc = scenes.document(sceneName)) {
+        thread_local std::weak_ptr<const engine::json::Value> counted;
+        thread_local int length = 0;
+        if (counted.lock() == doc) return length;
+        const std::optional<int> n = lengthOf(*doc, scenes.contentRoot() / "scenes" / (sceneName + ".json"), error);
+        if (n) {
+            counted = doc;
+            length = *n;
+        }
+        return n;
+    }
     return campaignLength(scenes.contentRoot(), sceneName, error); // for its error line
 }
 

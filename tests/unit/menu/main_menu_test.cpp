@@ -626,7 +626,9 @@ TEST_F(MenuTest, TheCampaignLengthIsTheGameControllersLevelList) {
         std::optional<int> length;
         const char* error;
     };
-    for (Case c : {Case{"Campaign", 7, ""}, Case{"Holes", 2, ""}, Case{"NoCampaign", std::nullopt, "no GameController"},
+    // Asked again and in turn, as the menu does at every visit: each scene's own length each time.
+    for (Case c : {Case{"Campaign", 7, ""}, Case{"Holes", 2, ""}, Case{"Holes", 2, ""}, Case{"Campaign", 7, ""},
+                   Case{"NoCampaign", std::nullopt, "no GameController"}, Case{"Campaign", 7, ""},
                    Case{"Missing", std::nullopt, "cannot be read"}}) {
         SCOPED_TRACE(c.scene);
         std::string error;
