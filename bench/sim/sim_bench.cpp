@@ -35,6 +35,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/json.h"
 #include "platform/engine/log.h"
+#include "platform/engine/scene_manager.h"
 #include "platform/prefs/store.h"
 #include "ui/level_list_builder.h"
 
@@ -42,7 +43,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using BenchHost = bot::FixedStepHost;
+// The fixed-step host, with the wall time of the frames that carry a staged scene load added up: every
+// frame that starts with a load in progress, and the one after it (where the new scene's components start).
+class BenchHost final : public driver::Host {
+public:
+    static constexpr double kDt = bot::FixedStepHost::kDt;
+
+    BenchHost(engine::Engine& e, std::string_view name) : engine_(e), name_(name), bot_(e) {}
+    engine::Engine& engine() override { return engine_; }
+    bool advanceFrame() override {
+        const bool loading = engine::SceneManager::install(engine_).isLoading();
+        if (!loading && !afterLoad_) {
+            engine_.frame(kDt);
+            return !engine_.quitRequested();
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        engine_.frame(kDt);
+        loadSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (loading && !engine::SceneManager::install(engine_).isLoading()) ++loads_;
+        afterLoad_ = loading;
+        return !engine_.quitRequested();
+    }
+    double frameSeconds() const override { return kDt; }
+    void quit() override {}
+    std::string_view appName() const override { return name_; }
+    bool setAutoplay(bool on, std::string&) override {
+        bot_.setEnabled(on);
+        return true;
+    }
+    bot::Bot& bot() { return bot_; }
+    double loadSeconds() const { return loadSeconds_; }
+    int loads() const { return loads_; }
+
+private:
+    engine::Engine& engine_;
+    std::string_view name_;
+    bot::Bot bot_;
+    double loadSeconds_ = 0;
+    int loads_ = 0;
+    bool afterLoad_ = false;
+};
 
 // The gameplay scene's staged load through the driver, its frames included: milliseconds, < 0 on failure.
 double timedGameplayLoad(driver::Driver& driver) {
@@ -150,6 +190,7 @@ int main(int argc, char** argv) {
     }
     std::map<int, std::vector<double>> speed; // game seconds per wall second, by level
     std::map<int, std::vector<double>> frameUs;
+    std::map<int, std::vector<double>> loadMs; // wall ms of a mission's load frames, per load
     bool allComplete = true;
     {
         engine::Engine engine;
@@ -177,6 +218,8 @@ int main(int argc, char** argv) {
         for (int rep = 0; rep <= reps; ++rep) {
             for (int level = first; level <= last; ++level) {
                 const uint64_t frames0 = engine.time().frameCount;
+                const double load0 = host.loadSeconds();
+                const int loads0 = host.loads();
                 const auto t0 = std::chrono::steady_clock::now();
                 const bot::MissionResult r = bot::playMission(driver, host, host.bot(), level);
                 const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -186,16 +229,18 @@ int main(int argc, char** argv) {
                 if (rep == 0) continue;
                 speed[level].push_back(game / wall);
                 frameUs[level].push_back(wall / frames * 1e6);
+                const int loads = host.loads() - loads0;
+                if (loads > 0) loadMs[level].push_back((host.loadSeconds() - load0) * 1e3 / loads);
                 std::printf("%-6d %-4d %10.2f %10.4f %10.0f %12.1f%s\n", level, rep, game, wall, game / wall,
                             wall / frames * 1e6, r.complete ? "" : "  (failed)");
             }
         }
         engine.quit();
     }
-    std::printf("\n%-6s %16s %14s   (median of %d; target >= 500x)\n", "level", "game s / wall s",
-                "us per frame", reps);
+    std::printf("\n%-6s %16s %14s %12s   (median of %d; target >= 500x)\n", "level", "game s / wall s",
+                "us per frame", "ms per load", reps);
     for (const auto& [level, v] : speed)
-        std::printf("%-6d %16.0f %14.1f\n", level, median(v), median(frameUs[level]));
+        std::printf("%-6d %16.0f %14.1f %12.2f\n", level, median(v), median(frameUs[level]), median(loadMs[level]));
     std::error_code ec;
     fs::remove_all(data, ec);
     return allComplete ? 0 : 1;
