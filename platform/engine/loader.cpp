@@ -183,20 +183,21 @@ struct SceneBuilder::Impl {
 
     void applyProps(SceneObject& o, const json::Value& node, const std::string& f, bool top) {
         for (const auto& [key, value] : node.members()) {
-            auto keyLine = [&, k = std::string_view(key)] { return node.keyLine(k); }; // only on errors
-            if (key == "name" || key == "components" || key == "children" || key == "use" || key == "set")
+            const std::string_view k = key; // compared by length first
+            auto keyLine = [&] { return node.keyLine(k); }; // only on errors
+            if (k == "name" || k == "components" || k == "children" || k == "use" || k == "set")
                 continue;
-            if (key == "lazyChildren") {
+            if (k == "lazyChildren") {
                 if (!value.isBool())
                     error(f, value.line(), key + ": expected true or false, got " + describeValue(value));
                 continue;
             }
-            if (key == "tag") {
+            if (k == "tag") {
                 if (value.isString())
                     o.setTag(value.asString());
                 else
                     error(f, value.line(), "tag: expected a string, got " + describeValue(value));
-            } else if (key == "layer") {
+            } else if (k == "layer") {
                 if (!value.isInteger())
                     error(f, value.line(), "layer: expected a whole number 0-31, got " + describeValue(value));
                 else if (value.asInt() < 0 || value.asInt() > 31)
@@ -204,18 +205,18 @@ struct SceneBuilder::Impl {
                           "layer " + std::to_string(value.asInt()) + " is out of range 0-31");
                 else
                     o.setLayer(static_cast<int>(value.asInt()));
-            } else if (key == "active" || key == "static") {
+            } else if (k == "active" || k == "static") {
                 if (!value.isBool()) {
                     error(f, value.line(), key + ": expected true or false, got " + describeValue(value));
-                } else if (key == "active") {
+                } else if (k == "active") {
                     setActive(o, value.asBool(), top);
                 } else {
                     o.setStatic(value.asBool());
                 }
-            } else if (key == "position" || key == "scale" || key == "rotation") {
+            } else if (k == "position" || k == "scale" || k == "rotation") {
                 DecodeContext ctx = context(o, f);
                 std::string why;
-                if (key == "rotation") {
+                if (k == "rotation") {
                     Quat q;
                     if (quatCodec().decode(value, &q, ctx, why))
                         o.transform().setLocalRotation(q);
@@ -225,7 +226,7 @@ struct SceneBuilder::Impl {
                     Vec3 v;
                     if (!vec3Codec().decode(value, &v, ctx, why))
                         error(f, ctx.line ? ctx.line : keyLine(), key + ": " + why);
-                    else if (key == "position")
+                    else if (k == "position")
                         o.transform().setLocalPosition(v);
                     else
                         o.transform().setLocalScale(v);
@@ -256,7 +257,8 @@ struct SceneBuilder::Impl {
 
     void applyFields(Component& c, const TypeInfo& info, const json::Value& node, const std::string& f,
                      const OvList& ov, const std::string& rel, SceneObject& o) {
-        std::vector<FieldValue> values;
+        std::vector<FieldValue> values = std::move(fieldScratch); // reused: one vector per component costs
+        values.clear();
         for (const auto& [key, value] : node.members())
             if (key != "type") values.push_back({key, &value, &f, &node});
         for (const OvRef& r : ov) {
@@ -294,7 +296,9 @@ struct SceneBuilder::Impl {
                 error(*v.file, ctx.line ? ctx.line : v.keyLine(),
                       info.name + "." + std::string(v.key) + ": " + why);
         }
+        fieldScratch = std::move(values);
     }
+    std::vector<FieldValue> fieldScratch;
 
     void addComponents(SceneObject& o, const json::Value* list, const std::string& f, const OvList& ov,
                        const std::string& rel) {
@@ -377,7 +381,8 @@ struct SceneBuilder::Impl {
             return;
         }
         for (const json::Value& child : list->items()) {
-            const std::string childRel = join(rel, authoredName(child));
+            // Paths only matter to overrides; without any, the name lookup (through templates) is skipped.
+            const std::string childRel = ov.empty() ? std::string() : join(rel, authoredName(child));
             SceneObject* built = lazy && deferrable(child, f, ov, childRel) ? &deferred(child, o)
                                                                             : build(child, f, &o, ov, childRel, false);
             if (!built) continue;

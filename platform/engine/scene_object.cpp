@@ -140,10 +140,10 @@ void SceneObject::pathInto(std::string& out) const {
 
 Component& SceneObject::addComponent(std::unique_ptr<Component> c) {
     assert(c && "addComponent: null component");
-    // Hooks the type is known to override (recorded by addComponent<T> or the registry), else both.
-    uint32_t hooks = typeRecord(typeOrder(typeid(*c))).hooks;
+    // Hooks the type is known to override (recorded by addComponent<T> or the registry), else both:
+    // read from the type's record there.
     Component& ref = *c;
-    addComponentWithHooks(std::move(c), hooks, false);
+    addComponentWithHooks(std::move(c), 0, false);
     return ref;
 }
 
