@@ -92,6 +92,7 @@ TypeInfo& TypeRegistry::addType(std::type_index type, std::string_view name,
     TypeInfo* p = info.get();
     types_.push_back(std::move(info));
     byType_.emplace(type, p);
+    byTypeName_.emplace(type.name(), p);
     byName_.emplace(p->name, p); // a second C++ type under a taken name keeps the first for lookups
     setTypeName(type, p->name);
     return *p;
@@ -114,6 +115,7 @@ const TypeInfo* TypeRegistry::find(std::string_view name) const {
 }
 
 const TypeInfo* TypeRegistry::find(std::type_index type) const {
+    if (auto fast = byTypeName_.find(type.name()); fast != byTypeName_.end()) return fast->second;
     auto it = byType_.find(type);
     return it == byType_.end() ? nullptr : it->second;
 }

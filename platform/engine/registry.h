@@ -93,6 +93,9 @@ private:
     };
     std::unordered_map<std::string, TypeInfo*, NameHash, std::equal_to<>> byName_;
     std::unordered_map<std::type_index, TypeInfo*> byType_;
+    // By the address of the type's name first: a type_index hashes the name's text, and the loader and the
+    // base-type walks ask for every component and field.
+    std::unordered_map<const char*, TypeInfo*> byTypeName_;
     std::vector<std::unique_ptr<RecordInfo>> records_;
     std::unordered_map<std::type_index, RecordInfo*> recordsByType_;
 };
