@@ -141,13 +141,14 @@ public:
 // Reads an array of exactly n numbers (or between lo and hi numbers) into out[0..].
 bool readNumbers(const json::Value& in, float* out, std::size_t lo, std::size_t hi, const char* shape,
                  DecodeContext& ctx, std::string& error) {
-    if (!in.isArray() || in.items().size() < lo || in.items().size() > hi)
+    const std::vector<json::Value>& items = in.items(); // empty for a non-array
+    if (!in.isArray() || items.size() < lo || items.size() > hi)
         return fail(in, ctx, error,
                     std::string("expected ") + shape + ", got " +
-                        (in.isArray() ? std::to_string(in.items().size()) + " items" : describeValue(in)));
-    for (std::size_t i = 0; i < in.items().size(); ++i)
-        if (!readFloat(in.items()[i], out[i], ctx, error))
-            return fail(in.items()[i], ctx, error, std::string("expected ") + shape + ": " + error);
+                        (in.isArray() ? std::to_string(items.size()) + " items" : describeValue(in)));
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!readFloat(items[i], out[i], ctx, error))
+            return fail(items[i], ctx, error, std::string("expected ") + shape + ": " + error);
     return true;
 }
 
