@@ -31,6 +31,8 @@ void Throwable::awake() {
     engine::Pools& pools = engine::Pools::of(engine());
     if (projectile) pools.reserve(projectile, 1, object().scene());
     if (explosionEffect) pools.reserve(explosionEffect, 1, object().scene());
+    audio::preload(throwSound); // rendered now rather than at the first throw
+    audio::preload(explosionSound);
 }
 
 ThrownProjectile* Throwable::throwFrom(engine::Vec3 origin, engine::Vec3 direction, physics::BodyId ignore) {
@@ -61,6 +63,12 @@ ThrownProjectile* Throwable::throwFrom(engine::Vec3 origin, engine::Vec3 directi
 }
 
 // ---- ThrownProjectile
+
+void ThrownProjectile::prepare() {
+    inBlast_.reserve(64);
+    served_.reserve(16);
+    audio::preload(explosionSound);
+}
 
 void ThrownProjectile::onPooled() {
     armed_ = exploded_ = effectPlayed_ = resting_ = false;

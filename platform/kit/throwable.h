@@ -56,6 +56,7 @@ public:
     engine::AssetRef explosionSound;      // at the blast
     std::vector<int32_t> ignoreLayers{2}; // ignored by flight, blast and line of sight
 
+    void prepare() override; // a pooled copy: room for its blast's lists, and its sound rendered
     void start() override;
     void update() override;
     void onPooled() override; // thrown again: a fresh fuse
