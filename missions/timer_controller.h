@@ -37,6 +37,10 @@ public:
 
     void onEnable() override;
     void update() override;
+    // Room for the longest label, before play (the HUD calls it when it wakes): the timer is first
+    // shown in play, and its label then changes every second.
+    void makeRoom();
+    static constexpr std::size_t kTextRoom = 64;
 
 private:
     void showSeconds(); // tempTime + " sec " + addtionalText, reusing the label's storage

@@ -57,6 +57,8 @@ void UIController::onEnable() {
     showStock(medKitBtn.get(), mediVal);
 
     isContinueGame = false;
+    if (timerObj)
+        if (auto* timer = timerObj->getComponent<TimerController>()) timer->makeRoom();
 
     if (AdsManager::Instance) {
         AdsManager& ads = *AdsManager::Instance;

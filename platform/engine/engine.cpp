@@ -594,7 +594,7 @@ bool later(const Engine::Impl::Scheduled& a, const Engine::Impl::Scheduled& b) {
 void Engine::Impl::schedule(Component& c, std::string_view op, double delay, double rate) {
     if (!(delay > 0)) delay = 0;
     scheduled.push_back(
-        Scheduled{self.time_.time + delay, nextScheduleSeq++, rate, &c, OpName(op), false});
+        Scheduled{self.time_.time + delay, nextScheduleSeq++, rate, &c, ShortName(op), false});
     std::push_heap(scheduled.begin(), scheduled.end(), later);
     ++c.scheduled_;
 }

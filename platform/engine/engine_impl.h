@@ -3,7 +3,6 @@
 // Not for use outside platform/engine.
 
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/short_name.h"
 
 namespace engine {
 
@@ -64,29 +64,13 @@ struct Engine::Impl {
 
     std::vector<Ref<Component>> pendingStarts; // activation order
 
-    // An operation's name held inline, so scheduling a call in play does not allocate; a longer name
-    // than fits (none of ours) spills to the heap.
-    struct OpName {
-        static constexpr std::size_t kInline = 39;
-        char text[kInline];
-        uint8_t size = 0; // > kInline: the name is in spill
-        std::string spill;
-        explicit OpName(std::string_view s) : size(uint8_t(s.size() <= kInline ? s.size() : kInline + 1)) {
-            if (s.size() <= kInline)
-                std::memcpy(text, s.data(), s.size());
-            else
-                spill.assign(s);
-        }
-        std::string_view view() const { return size <= kInline ? std::string_view(text, size) : spill; }
-        bool operator==(std::string_view s) const { return view() == s; }
-    };
     // Calls scheduled by name, a min-heap on (due, seq).
     struct Scheduled {
         double due;
         uint64_t seq;
         double rate; // < 0: once
         Ref<Component> target;
-        OpName op;
+        ShortName op;
         bool cancelled;
     };
     std::vector<Scheduled> scheduled;

@@ -241,7 +241,7 @@ void RoutineScheduler::setErrorSink(ErrorSink sink) {
     sink_ = std::move(sink);
 }
 
-RoutineHandle RoutineScheduler::start(Routine r, const void* owner, std::string name) {
+RoutineHandle RoutineScheduler::start(Routine r, const void* owner, std::string_view name) {
     assert(r.valid() && "start() given an empty Routine: was it moved or started already?");
     if (!r.valid() || destroying_) return {}; // r's destructor frees the frame
     detail::RoutineCoro coro = std::exchange(r.coro_, {});
@@ -251,7 +251,7 @@ RoutineHandle RoutineScheduler::start(Routine r, const void* owner, std::string 
     p.wait_.kind = detail::WaitKind::Continue;
     const uint64_t id = nextId_++;
     assert(entries_.size() < kNoEntry);
-    entries_.push_back(Entry{id, owner, std::move(name), coro});
+    entries_.push_back(Entry{id, owner, ShortName(name), coro});
     link(entries_.size() - 1);
     ++live_;
     ++busy_;
@@ -292,7 +292,7 @@ void RoutineScheduler::end(std::size_t index) {
         }
     }
     const void* owner = e.owner;
-    std::string name = failed ? std::move(e.name) : std::string();
+    std::string name = failed ? std::string(e.name.view()) : std::string();
     // The entry may move once the frame's destructors run (they can start routines); e is not used below.
     root.destroy();
     if (!failed) return;

@@ -40,8 +40,22 @@ PhysicsSystem::~PhysicsSystem() {
         j->listed_ = false;
 }
 
+namespace {
+// The bodies an overlap query found, per thread; made with the first physics system of the thread, so
+// the first blast or alert in play finds it ready.
+std::vector<BodyId>& overlapScratch() {
+    thread_local std::vector<BodyId> ids = [] {
+        std::vector<BodyId> v;
+        v.reserve(256);
+        return v;
+    }();
+    return ids;
+}
+} // namespace
+
 PhysicsSystem& PhysicsSystem::of(engine::Engine& engine) {
     if (auto* s = engine.service<PhysicsSystem>()) return *s;
+    overlapScratch();
     auto& s = engine.setService(std::make_unique<PhysicsSystem>(engine));
     engine.addSystem(engine::Engine::Phase::Physics, &s);
     return s;
@@ -558,11 +572,7 @@ int overlapSphere(engine::Engine& e, engine::Vec3 center, float radius, uint32_t
                   std::vector<Collider*>& out, bool hitTriggers) {
     World* w = queryWorld(e);
     if (!w) return 0;
-    thread_local std::vector<BodyId> ids = [] {
-        std::vector<BodyId> v;
-        v.reserve(256);
-        return v;
-    }();
+    std::vector<BodyId>& ids = overlapScratch();
     ids.clear();
     w->overlapSphere(center, radius, mask, ids, hitTriggers);
     int n = 0;
