@@ -7,19 +7,43 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
 
+namespace {
+// The wake comes in play (the player walks into the level's trigger): its lists have their room from
+// the start, and are not shared by a wake inside a wake.
+template <class T> struct Scratch {
+    std::vector<T*> list;
+    bool busy = false;
+    Scratch() { list.reserve(128); }
+};
+Scratch<EnemyBase> gScripted;
+Scratch<EnemyController> gOlder;
+
+template <class T> struct Borrowed {
+    Scratch<T>& s;
+    std::vector<T*> own; // when the scratch is in use
+    std::vector<T*>& list;
+    explicit Borrowed(Scratch<T>& from) : s(from), list(from.busy ? own : from.list) {
+        if (&list == &s.list) s.busy = true;
+        list.clear();
+    }
+    ~Borrowed() {
+        if (&list == &s.list) s.busy = false;
+    }
+};
+} // namespace
+
 void wakeScriptedEnemies(engine::SceneObject& level, engine::Ref<engine::SceneObject> player) {
     if (!player && GameController::instance) player = GameController::instance->fpsPlayer;
     if (!player) player = level.engine().findWithTag("Player");
 
-    // Once per level activation: fresh lists are fine.
-    std::vector<EnemyBase*> scripted;
-    level.getComponentsInChildren<EnemyBase>(scripted);
-    for (EnemyBase* e : scripted)
+    Borrowed<EnemyBase> scripted(gScripted);
+    level.getComponentsInChildren<EnemyBase>(scripted.list);
+    for (EnemyBase* e : scripted.list)
         if (!e->isDead) e->sawPlayerInRange(player);
 
-    std::vector<EnemyController*> older;
-    level.getComponentsInChildren<EnemyController>(older);
-    for (EnemyController* e : older) {
+    Borrowed<EnemyController> older(gOlder);
+    level.getComponentsInChildren<EnemyController>(older.list);
+    for (EnemyController* e : older.list) {
         if (e->isDead) continue;
         e->sawPlayerInRange(player);
         // One that takes a position walks there (or, without a spot, only takes up the walk).

@@ -19,7 +19,7 @@ void TimerController::onEnable() {
     timeLeft = static_cast<float>(totalTime);
 }
 
-void TimerController::makeRoom() {
+void TimerController::prepare() {
     addtionalText.reserve(kTextRoom);
     if (timerText) timerText->text.reserve(kTextRoom + 16); // the seconds and " sec " too
 }

@@ -35,11 +35,11 @@ public:
 
     static constexpr int32_t kFastBeepSeconds = 5; // whole seconds left when the fast beep starts
 
+    // Room for the longest label, before play (the HUD prepares the timer panel when it wakes): the
+    // timer is first shown in play, and its label then changes every second.
+    void prepare() override;
     void onEnable() override;
     void update() override;
-    // Room for the longest label, before play (the HUD calls it when it wakes): the timer is first
-    // shown in play, and its label then changes every second.
-    void makeRoom();
     static constexpr std::size_t kTextRoom = 64;
 
 private:

@@ -57,8 +57,7 @@ void UIController::onEnable() {
     showStock(medKitBtn.get(), mediVal);
 
     isContinueGame = false;
-    if (timerObj)
-        if (auto* timer = timerObj->getComponent<TimerController>()) timer->makeRoom();
+    if (timerObj) engine().prepare(*timerObj); // shown in play
 
     if (AdsManager::Instance) {
         AdsManager& ads = *AdsManager::Instance;

@@ -304,6 +304,10 @@ void Engine::Impl::prepareTree(SceneObject& o) {
         prepareTree(*o.children_[i]);
 }
 
+void Engine::prepare(SceneObject& tree) {
+    if (!tree.activeInHierarchy()) impl_->prepareTree(tree);
+}
+
 void Engine::Impl::activateTree(SceneObject& o) {
     if (o.activeInHierarchy_ || !shouldBeActive(o)) return;
     o.activeInHierarchy_ = true;

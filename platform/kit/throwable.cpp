@@ -64,12 +64,6 @@ ThrownProjectile* Throwable::throwFrom(engine::Vec3 origin, engine::Vec3 directi
 
 // ---- ThrownProjectile
 
-void ThrownProjectile::prepare() {
-    inBlast_.reserve(64);
-    served_.reserve(16);
-    audio::preload(explosionSound);
-}
-
 void ThrownProjectile::onPooled() {
     armed_ = exploded_ = effectPlayed_ = resting_ = false;
     explodeAt_ = 0;
