@@ -37,8 +37,8 @@ struct FramePool {
     };
     Node* heads[kClasses] = {};
     // A few frames of every class up front: the first routine of a kind started in play (a task's
-    // flourish, a death's) then finds one waiting.
-    static constexpr int kStock = 4;
+    // flourish, a death's, a squad of terrorists alerted at once) then finds one waiting.
+    static constexpr int kStock = 8;
     FramePool() {
         for (std::size_t c = 1; c < kClasses; ++c)
             for (int i = 0; i < kStock; ++i)
