@@ -170,6 +170,7 @@ void NextFrame::await_suspend(detail::RoutineCoro h) const noexcept {
 
 RoutineScheduler::RoutineScheduler(const RoutineClock& clock) : clock_(clock) {
     entries_.reserve(128); // routines come and go in play
+    owners_.resize(128);   // and so do their owners: a level's soldiers alerted at once
 }
 
 inline std::size_t RoutineScheduler::homeOf(const void* owner) const {

@@ -33,9 +33,9 @@ TEST_P(MissionAllocations, NothingIsAllocatedInPlay) {
                          << " (bench_play_alloc with SP_ALLOC_BACKTRACE=1 shows where)";
 }
 
-// The levels that meet it so far (patrol soldiers and terrorists, kills, bodies, bullets, sounds); the rest of
-// the campaign still allocates a few times in a mission (docs/performance.md).
-INSTANTIATE_TEST_SUITE_P(Campaign, MissionAllocations, ::testing::Values(2, 3, 4, 5, 13),
+// Every level of the campaign: patrol soldiers and terrorists, kills, bodies, bullets and sounds, the
+// hostage fires and their timers, the bomb flows, grenades, soldiers switched on by a trigger.
+INSTANTIATE_TEST_SUITE_P(Campaign, MissionAllocations, ::testing::Range(1, 16),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 } // namespace
