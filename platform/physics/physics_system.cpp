@@ -165,7 +165,14 @@ void PhysicsSystem::makeRoom() {
     joints_.reserve(joints_.size() + static_cast<std::size_t>(expectedJoints_));
     ignored_.reserve(ignored_.size() + n);
     pending_.reserve(pending_.size() + 2 * n);
-    world_.reserve(expectedBodies_, expectedJoints_);
+    // The world counts the bodies it holds; those attached since the last flush get theirs at the next,
+    // and must not take the room kept for the copies waiting switched off.
+    int unbuilt = 0;
+    for (const Collider* c : colliders_)
+        unbuilt += !c->body_ && !c->partOf_ ? 1 : 0;
+    for (const Rigidbody* r : bodies_)
+        unbuilt += !r->body_ ? 1 : 0;
+    world_.reserve(expectedBodies_ + unbuilt, expectedJoints_);
     expectedBodies_ = expectedJoints_ = 0;
 }
 
