@@ -107,7 +107,7 @@ MissionAllocations countMission(const fs::path& content, int level, int warmupFr
         {
             const bool backtraces = std::getenv("SP_ALLOC_BACKTRACE") != nullptr;
             AllocationCounter counter;
-            long kept = 0, keptBot = 0; // up to the last frame of play
+            long kept = 0, keptBot = 0, keptBullet = 0; // up to the last frame of play
             for (; t.frames < countedFrames && inPlay(); ++t.frames) {
                 engine.frame(kDt);
                 // The frame that ends the mission opens its outcome screens: that is not play.
@@ -118,8 +118,10 @@ MissionAllocations countMission(const fs::path& content, int level, int warmupFr
                 if (backtraces) std::fprintf(stderr, "-- end of frame %d\n", t.frames);
                 kept = counter.count();
                 keptBot = botTotal;
+                keptBullet = bulletAllocationCount();
             }
             t.bot = keptBot;
+            t.bullet = keptBullet;
             t.game = kept - keptBot;
         }
         t.ended = !inPlay();

@@ -26,8 +26,9 @@ TEST_P(MissionAllocations, NothingIsAllocatedInPlay) {
     if (level > testsupport::campaignLevels(content)) GTEST_SKIP() << "the campaign has no level " << level;
     const testsupport::MissionAllocations t = testsupport::countMission(content, level, kWarmupFrames, kCountedFrames);
     ASSERT_GT(t.frames, 0) << "the mission did not reach play";
-    std::printf("level %d: %d frames of play, %ld pooled objects taken, %ld sounds; bot allocations %ld\n", level,
-                t.frames, t.taken, t.sounds, t.bot);
+    std::printf("level %d: %d frames of play, %ld pooled objects taken, %ld sounds; bot allocations %ld, "
+                "Bullet's own %ld\n",
+                level, t.frames, t.taken, t.sounds, t.bot, t.bullet);
     EXPECT_GT(t.sounds, 0) << "the counted frames hold the fight";
     EXPECT_EQ(t.game, 0) << "allocations by the game or the engine in play on level " << level
                          << " (bench_play_alloc with SP_ALLOC_BACKTRACE=1 shows where)";
