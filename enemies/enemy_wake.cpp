@@ -8,42 +8,29 @@
 #include "platform/engine/scene_object.h"
 
 namespace {
-// The wake comes in play (the player walks into the level's trigger): its lists have their room from
-// the start, and are not shared by a wake inside a wake.
-template <class T> struct Scratch {
-    std::vector<T*> list;
-    bool busy = false;
-    Scratch() { list.reserve(128); }
-};
-Scratch<EnemyBase> gScripted;
-Scratch<EnemyController> gOlder;
-
-template <class T> struct Borrowed {
-    Scratch<T>& s;
-    std::vector<T*> own; // when the scratch is in use
-    std::vector<T*>& list;
-    explicit Borrowed(Scratch<T>& from) : s(from), list(from.busy ? own : from.list) {
-        if (&list == &s.list) s.busy = true;
-        list.clear();
-    }
-    ~Borrowed() {
-        if (&list == &s.list) s.busy = false;
-    }
-};
+// The wake comes in play (the player walks into the level's trigger): its lists keep their room. A
+// soldier told here aims and schedules, and never wakes a level, so one pair of lists serves.
+template <class T> std::vector<T*> withRoom(std::size_t n) {
+    std::vector<T*> v;
+    v.reserve(n);
+    return v;
+}
+std::vector<EnemyBase*> gScripted = withRoom<EnemyBase>(128);
+std::vector<EnemyController*> gOlder = withRoom<EnemyController>(128);
 } // namespace
 
 void wakeScriptedEnemies(engine::SceneObject& level, engine::Ref<engine::SceneObject> player) {
     if (!player && GameController::instance) player = GameController::instance->fpsPlayer;
     if (!player) player = level.engine().findWithTag("Player");
 
-    Borrowed<EnemyBase> scripted(gScripted);
-    level.getComponentsInChildren<EnemyBase>(scripted.list);
-    for (EnemyBase* e : scripted.list)
+    gScripted.clear();
+    level.getComponentsInChildren<EnemyBase>(gScripted);
+    for (EnemyBase* e : gScripted)
         if (!e->isDead) e->sawPlayerInRange(player);
 
-    Borrowed<EnemyController> older(gOlder);
-    level.getComponentsInChildren<EnemyController>(older.list);
-    for (EnemyController* e : older.list) {
+    gOlder.clear();
+    level.getComponentsInChildren<EnemyController>(gOlder);
+    for (EnemyController* e : gOlder) {
         if (e->isDead) continue;
         e->sawPlayerInRange(player);
         // One that takes a position walks there (or, without a spot, only takes up the walk).
