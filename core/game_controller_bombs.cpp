@@ -89,7 +89,8 @@ void GameController::detotanteBomb() {
         const float d = glm::length(player - bomb->transform().position());
         char line[64]; // in play: built on the stack, as std::to_string would print it
         const int n = std::snprintf(line, sizeof line, "Distance from the bomb: %f", static_cast<double>(d));
-        engine().log().info(std::string_view(line, n > 0 ? std::min<std::size_t>(std::size_t(n), sizeof line - 1) : 0));
+        engine().log().info(
+            std::string_view(line, n > 0 ? std::min<std::size_t>(std::size_t(n), sizeof line - 1) : 0));
         if (d < kCloseToBomb) {
             DiePlayer();
             continue;

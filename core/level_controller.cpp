@@ -108,7 +108,8 @@ void LevelController::activateCertainEnemies(
     const std::string_view tag = player ? std::string_view(player->tag()) : std::string_view();
     const int n = std::snprintf(line, sizeof line, "enemies to activate: %d player :%.*s", count,
                                 static_cast<int>(tag.size()), tag.data());
-    engine().log().info(std::string_view(line, n > 0 ? std::min<std::size_t>(std::size_t(n), sizeof line - 1) : 0));
+    engine().log().info(
+        std::string_view(line, n > 0 ? std::min<std::size_t>(std::size_t(n), sizeof line - 1) : 0));
     isShootEnemies = true;
     totalEnemiesCount = count;
     for (const auto& e : enemiesToActivate)

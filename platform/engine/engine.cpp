@@ -646,7 +646,8 @@ void Engine::Impl::runDueCalls() {
         std::string error;
         bool found = true;
         Ref<Component> guard(c);
-        self.guarded(*c, dueNow[i].op.view(), [&] { found = callOperation(*c, dueNow[i].op.view(), &error); });
+        self.guarded(*c, dueNow[i].op.view(),
+                     [&] { found = callOperation(*c, dueNow[i].op.view(), &error); });
         if (!found && guard) self.reportError(*c, dueNow[i].op.view(), error.empty() ? "call failed" : error);
         Scheduled& again = dueNow[i];
         if (again.rate >= 0 && !again.cancelled && guard) {

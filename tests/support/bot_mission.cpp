@@ -112,7 +112,9 @@ MissionAllocations countMission(const fs::path& content, int level, int warmupFr
                 engine.frame(kDt);
                 // The frame that ends the mission opens its outcome screens: that is not play.
                 if (!inPlay()) {
-                    if (backtraces) std::fputs("-- the stacks since the last frame ended the mission: not counted\n", stderr);
+                    if (backtraces)
+                        std::fputs("-- the stacks since the last frame ended the mission: not counted\n",
+                                   stderr);
                     break;
                 }
                 if (backtraces) std::fprintf(stderr, "-- end of frame %d\n", t.frames);

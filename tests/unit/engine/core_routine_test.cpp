@@ -123,8 +123,8 @@ TEST_F(Routines, StopByNameHandleOrAll) {
 
 // Names are kept inline up to a length and on the heap past it; both stop by their whole name.
 TEST_F(Routines, NamesOfAnyLengthStopOnlyTheirOwn) {
-    const std::string inlineMax(39, 'n');                        // the longest kept inline
-    const std::string spillA = std::string(40, 'n') + "a";        // past it, differing only at the end
+    const std::string inlineMax(39, 'n');                  // the longest kept inline
+    const std::string spillA = std::string(40, 'n') + "a"; // past it, differing only at the end
     const std::string spillB = std::string(40, 'n') + "b";
     int a = 0, b = 0, c = 0;
     bool ga = false, gb = false, gc = false;
