@@ -16,7 +16,7 @@ public:
     ShortName() = default;
     explicit ShortName(std::string_view s) {
         if (s.size() <= kInline) {
-            std::memcpy(text_, s.data(), s.size());
+            if (!s.empty()) std::memcpy(text_, s.data(), s.size()); // an empty view may hold no pointer
             size_ = static_cast<uint8_t>(s.size());
         } else {
             spill_.assign(s);

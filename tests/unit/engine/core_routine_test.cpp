@@ -140,6 +140,7 @@ TEST_F(Routines, NamesOfAnyLengthStopOnlyTheirOwn) {
     EXPECT_EQ(a, 2);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(c, 3);
+    runner.stopAllRoutines(); // its frame writes to the flags above as it goes
 }
 
 TEST_F(Routines, DestroyEndsThemAtTheEndOfTheFrame) {
