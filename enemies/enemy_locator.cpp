@@ -43,16 +43,8 @@ void EnemyLocator::update() {
     const GameController* gc = GameController::instance.get();
     const bool inPlay = !gc || !gc->ui || !gc->ui->hudParent || gc->ui->hudParent->activeInHierarchy();
     if (HP->activeSelf() != inPlay) HP->setActive(inPlay);
-    const engine::Vec3 world = transform().position() + engine::Vec3(0.0f, healthPanelOffset, 0.0f);
-    if (auto* rect = HP->getComponent<ui::Rect>()) {
-        const engine::Vec3 s = View->worldToScreenPoint(world);
-        const auto* c = canvas ? canvas->getComponent<ui::Canvas>() : nullptr;
-        const ui::Placement pl =
-            ui::canvasPlacement(render::screen(engine()).size(), c ? c->referenceHeight : 1080.0f);
-        // A terrorist behind the camera would project mirrored in front of it.
-        const engine::Vec2 at = s.z > 0.0f ? engine::Vec2(s.x, s.y) : engine::Vec2(kOffScreen, kOffScreen);
-        rect->setLocalPosition((at - pl.offset) / pl.scale);
-    }
+    // A transparent bar is not seen: it is placed again the moment a hit shows it (updateBarValue).
+    if (!CG || CG->alpha != 0.0f) place();
     if (isUpdate) {
         timer += engine().time().dt();
         if (timer >= timeToStay) {
@@ -64,6 +56,19 @@ void EnemyLocator::update() {
     if (CG && CG->alpha != 0.0f) CG->alpha = engine::moveTowards(CG->alpha, 0.0f, engine().time().dt());
 }
 
+void EnemyLocator::place() {
+    if (!HP || !View) return;
+    auto* rect = HP->getComponent<ui::Rect>();
+    if (!rect) return;
+    const engine::Vec3 world = transform().position() + engine::Vec3(0.0f, healthPanelOffset, 0.0f);
+    const engine::Vec3 s = View->worldToScreenPoint(world);
+    const auto* c = canvas ? canvas->getComponent<ui::Canvas>() : nullptr;
+    const ui::Placement pl = ui::canvasPlacement(render::screen(engine()).size(), c ? c->referenceHeight : 1080.0f);
+    // A terrorist behind the camera would project mirrored in front of it.
+    const engine::Vec2 at = s.z > 0.0f ? engine::Vec2(s.x, s.y) : engine::Vec2(kOffScreen, kOffScreen);
+    rect->setLocalPosition((at - pl.offset) / pl.scale);
+}
+
 void EnemyLocator::updateBarValue(float value) {
     if (!Bar) return;
     Bar->setFillAmount(value);
@@ -73,6 +78,7 @@ void EnemyLocator::updateBarValue(float value) {
         isStar = false;
     } else if (CG) {
         CG->alpha = 1.0f;
+        place();
     }
 }
 

@@ -38,6 +38,9 @@ public:
     void updateBarValue(float value);
     void DestroyHealthBar();
     void changeMainCamera(engine::Ref<render::Camera> cam);
+
+private:
+    void place(); // over the terrorist's screen point
 };
 
 void registerEnemyLocator();

@@ -31,7 +31,8 @@ void Throwable::awake() {
     engine::Pools& pools = engine::Pools::of(engine());
     if (projectile) pools.reserve(projectile, 1, object().scene());
     if (explosionEffect) pools.reserve(explosionEffect, 1, object().scene());
-    audio::preload(throwSound); // rendered now rather than at the first throw
+    // Rendered now, not at the first throw or blast in play (a blast's clip took several milliseconds).
+    audio::preload(throwSound);
     audio::preload(explosionSound);
 }
 

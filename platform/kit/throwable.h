@@ -37,7 +37,7 @@ public:
     engine::AssetRef explosionSound;      // at the blast
     std::vector<int32_t> ignoreLayers{2}; // layers the flight, the blast and its line of sight ignore
 
-    void awake() override; // a projectile and its blast effect are built ahead, in the engine's pools
+    void awake() override; // a projectile, its blast effect and both clips are made ahead
 
     // Throws one from origin along direction; `ignore` is the thrower's body. The new projectile.
     ThrownProjectile* throwFrom(engine::Vec3 origin, engine::Vec3 direction, physics::BodyId ignore = {});

@@ -403,6 +403,9 @@ void PhysicsSystem::writeBack() {
         t.setRotation(world_.rotation(r->body_));
         r->writtenPos_ = t.position();
         r->writtenRot_ = t.rotation();
+        // What the body was told matches the transform as it is now: the next sync reads its pose again
+        // only if something moves it (or a parent) before then.
+        r->syncedStamp_ = t.worldStamp();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 namespace physics {
 namespace {
@@ -26,6 +27,18 @@ Vec3 gl(const btVector3& v) {
 }
 Quat gl(const btQuaternion& q) {
     return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+// The same numbers to the bit (a signed zero included), so what is worked out from them comes out the same.
+bool sameBits(const btVector3& a, const btVector3& b) {
+    return std::memcmp(&a[0], &b[0], 3 * sizeof(btScalar)) == 0;
+}
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool samePose(const btTransform& a, const btTransform& b) {
+    return sameBits(a.getOrigin(), b.getOrigin()) && sameBits(a.getBasis()[0], b.getBasis()[0]) &&
+           sameBits(a.getBasis()[1], b.getBasis()[1]) && sameBits(a.getBasis()[2], b.getBasis()[2]);
 }
 
 constexpr std::size_t kShapesPerBody = 4; // a compound of a few parts at most, as a rule
@@ -74,6 +87,39 @@ struct BodySlot {
     uint64_t testedStep = 0;
     bool poseChanged = true;
     bool pairsRebuilt = true;
+    // Its shapes placed at testedPose, for the shape tests (the first few; a body with more places the
+    // rest for each test).
+    PlacedShape placed[kShapesPerBody];
+    // A kinematic body that did not move between steps gets the same (still) velocity from Bullet each
+    // step: it is kept with the pose it came from, and used again while that holds.
+    btTransform stillPose;
+    btVector3 stillLinear, stillAngular;
+    float stillStep = 0.0f;
+    bool stillKept = false;
+    uint32_t revision = 0; // bumps whenever Bullet's body is (re)inserted: new shape, kind, flags
+};
+
+// A capsule sweep, kept with the bodies it met (in the order the broadphase gave them) and their poses:
+// asked again from the same place while all of them still hold, Bullet would find the same hit.
+constexpr int kSweepMemoBodies = 8;
+struct SweepMemo {
+    struct Met {
+        const btCollisionObject* object = nullptr;
+        uint32_t slot = 0, revision = 0;
+        btTransform pose;
+    };
+    bool kept = false;
+    float radius = 0, halfHeight = 0;
+    btVector3 from, to;
+    uint32_t mask = 0;
+    BodyId ignore;
+    Met met[kSweepMemoBodies];
+    int count = 0;
+    bool overflow = false; // met more than it keeps: not used again
+    bool stopped = false;  // a hit at the start ended the sweep: bodies after met[count - 1] did not count
+    bool hit = false;
+    float fraction = 1;
+    btVector3 normal, point;
 };
 
 // Linear (m/s) and angular (rad/s) speeds under which a jointed part may fall asleep (Bullet's 0.8 and 1.0
@@ -91,6 +137,43 @@ struct JointSlot {
     bool live = false;
 };
 
+// Bullet's world, its kinematic velocities taken from what it already worked out for a body that has not
+// moved (hit zones and detectors of soldiers standing still, doors and lifts at rest): the same values.
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+    World::Impl* w = nullptr;
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    BodySlot* slotOf(btCollisionObject* o) const;
+
+    void saveKinematicState(btScalar dt) override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btRigidBody* rb = btRigidBody::upcast(m_collisionObjects[i]);
+            if (!rb || rb->getActivationState() == ISLAND_SLEEPING || !rb->isKinematicObject()) continue;
+            BodySlot* b = slotOf(rb);
+            const btTransform& t = rb->getWorldTransform();
+            const bool still = dt != btScalar(0) && !rb->getMotionState() &&
+                               samePose(t, rb->getInterpolationWorldTransform());
+            if (b && still && b->stillKept && sameBits(b->stillStep, dt) && samePose(t, b->stillPose)) {
+                // What Bullet would work out again from the same two poses.
+                if (!sameBits(rb->getLinearVelocity(), b->stillLinear)) rb->setLinearVelocity(b->stillLinear);
+                if (!sameBits(rb->getAngularVelocity(), b->stillAngular))
+                    rb->setAngularVelocity(b->stillAngular);
+                rb->setInterpolationLinearVelocity(b->stillLinear);
+                rb->setInterpolationAngularVelocity(b->stillAngular);
+                continue;
+            }
+            rb->saveKinematicState(dt);
+            if (!b) continue;
+            b->stillKept = still;
+            if (still) {
+                b->stillPose = t;
+                b->stillStep = dt;
+                b->stillLinear = rb->getLinearVelocity();
+                b->stillAngular = rb->getAngularVelocity();
+            }
+        }
+    }
+};
+
 struct World::Impl {
     struct Filter : btOverlapFilterCallback {
         Impl* w = nullptr;
@@ -102,12 +185,16 @@ struct World::Impl {
             auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
             int i0 = o0->getUserIndex(), i1 = o1->getUserIndex();
             if (i0 <= 0 || i1 <= 0) return true;
-            const BodySlot& a = w->bodies[i0 - 1];
-            const BodySlot& b = w->bodies[i1 - 1];
-            // Static and kinematic solids never answer each other; a trigger wants anything that moves.
-            bool anyDynamic = a.kind == BodyKind::Dynamic || b.kind == BodyKind::Dynamic;
-            bool anyTrigger = a.trigger || b.trigger;
-            bool bothStatic = a.kind == BodyKind::Static && b.kind == BodyKind::Static;
+            // Static and kinematic solids never answer each other; a trigger wants anything that moves. Kind
+            // and trigger come from Bullet's own flags (applyFlags keeps them the same as the slot's), next
+            // to the index already read: this runs for every pair the broadphase finds. Bullet marks a
+            // kinematic body static too (it has no mass).
+            auto isStatic = [](const btCollisionObject* o) {
+                return o->isStaticObject() && !o->isKinematicObject();
+            };
+            bool anyDynamic = !o0->isStaticOrKinematicObject() || !o1->isStaticOrKinematicObject();
+            bool anyTrigger = !o0->hasContactResponse() || !o1->hasContactResponse();
+            bool bothStatic = isStatic(o0) && isStatic(o1);
             if (!anyDynamic && !(anyTrigger && !bothStatic)) return false;
             if (!w->ignored.empty() &&
                 std::binary_search(w->ignored.begin(), w->ignored.end(), pairKey(uint32_t(i0), uint32_t(i1))))
@@ -127,7 +214,8 @@ struct World::Impl {
         auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
         auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
         int i0 = o0->getUserIndex(), i1 = o1->getUserIndex();
-        if (i0 > 0 && i1 > 0 && (w.bodies[i0 - 1].trigger || w.bodies[i1 - 1].trigger)) {
+        // A trigger is the one kind of body without contact response (see applyFlags).
+        if (i0 > 0 && i1 > 0 && (!o0->hasContactResponse() || !o1->hasContactResponse())) {
             w.testTrigger(d, o0, o1);
             return;
         }
@@ -151,17 +239,20 @@ struct World::Impl {
         }
         const BodySlot& a = bodies[s0 - 1];
         const BodySlot& b = bodies[s1 - 1];
-        const btTransform& ta = o0->getWorldTransform();
-        const btTransform& tb = o1->getWorldTransform();
-        Vec3 pa = gl(ta.getOrigin()), pb = gl(tb.getOrigin());
-        Quat ra = gl(ta.getRotation()), rb = gl(tb.getRotation());
         float slack = before ? kStayMargin : 0.0f;
-        for (const Shape& x : a.desc)
-            for (const Shape& y : b.desc)
-                if (shapesOverlap(place(x, pa, ra), place(y, pb, rb), slack)) {
+        for (std::size_t i = 0; i < a.desc.size(); ++i)
+            for (std::size_t j = 0; j < b.desc.size(); ++j)
+                if (shapesOverlap(placed(a, i), placed(b, j), slack)) {
                     triggerPairs.push_back(key);
                     return;
                 }
+    }
+
+    // Shape i of a body at the pose movedSinceLastStep kept for this step.
+    static PlacedShape placed(const BodySlot& b, std::size_t i) {
+        if (i < kShapesPerBody) return b.placed[i];
+        const btTransform& t = b.testedPose;
+        return place(b.desc[i], gl(t.getOrigin()), gl(t.getRotation()));
     }
 
     bool movedSinceLastStep(uint32_t slot) {
@@ -170,6 +261,12 @@ struct World::Impl {
             const btTransform& t = b.rb->getWorldTransform();
             b.poseChanged = b.pairsRebuilt || b.testedStep + 1 != stepCount || !(t == b.testedPose);
             b.testedPose = t;
+            if (b.poseChanged) { // the same pose places the same shapes: only a new one is placed again
+                const Vec3 p = gl(t.getOrigin());
+                const Quat q = gl(t.getRotation());
+                for (std::size_t i = 0; i < b.desc.size() && i < kShapesPerBody; ++i)
+                    b.placed[i] = place(b.desc[i], p, q);
+            }
             b.testedStep = stepCount;
             b.pairsRebuilt = false;
         }
@@ -180,7 +277,7 @@ struct World::Impl {
     Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     Filter filter;
 
     std::vector<BodySlot> bodies;
@@ -199,10 +296,13 @@ struct World::Impl {
     std::vector<ContactEvent> events;
     std::size_t liveCount = 0;
     uint64_t stepCount = 0;
+    SweepMemo sweeps[4]; // the last few capsule sweeps (up, across, down)
+    int nextSweep = 0;
 
     Impl() {
         filter.w = this;
         dispatcher.w = this;
+        world.w = this;
         dispatcher.setNearCallback(&nearCallback);
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         world.setForceUpdateAllAabbs(false);
@@ -280,6 +380,8 @@ struct World::Impl {
 
     void insert(BodySlot& b) {
         b.pairsRebuilt = true;
+        b.stillKept = false; // its kind may be new
+        ++b.revision;
         applyFlags(b);
         applyMass(b);
         world.addRigidBody(b.rb.get(), int(1u << b.layer), int(layerMask[b.layer]));
@@ -323,16 +425,23 @@ struct World::Impl {
             if (bodies[i].live && bodies[i].kind == BodyKind::Dynamic) dynamicSlots.push_back(i + 1);
     }
 
-    bool bodyMatches(const btCollisionObject* o, uint32_t mask, bool hitTriggers, BodyId ignore) const {
+    // For queries, once per body the broadphase meets: the layer is the proxy's filter group (1 << layer,
+    // see insert) and a trigger the body without contact response, so the slot is not read.
+    static bool bodyMatches(const btBroadphaseProxy* proxy, uint32_t mask, bool hitTriggers, BodyId ignore) {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         int i = o->getUserIndex();
         if (i <= 0) return false;
-        const BodySlot& b = bodies[i - 1];
-        if (!(mask & (1u << b.layer))) return false;
-        if (b.trigger && !hitTriggers) return false;
+        if (!(mask & uint32_t(proxy->m_collisionFilterGroup))) return false;
+        if (!o->hasContactResponse() && !hitTriggers) return false;
         if (ignore && uint32_t(i) == ignore.index) return false;
         return true;
     }
 };
+
+BodySlot* DynamicsWorld::slotOf(btCollisionObject* o) const {
+    int i = o->getUserIndex();
+    return i > 0 && std::size_t(i) <= w->bodies.size() ? &w->bodies[std::size_t(i) - 1] : nullptr;
+}
 
 World::World() : impl_(std::make_unique<Impl>()) {}
 World::~World() = default;
@@ -962,8 +1071,7 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
                 BodyId ignore)
         : ClosestRayResultCallback(a, b), w(w), mask(mask), triggers(triggers), ignore(ignore) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return w->bodyMatches(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers,
-                              ignore);
+        return w->bodyMatches(proxy, mask, triggers, ignore);
     }
 };
 
@@ -993,13 +1101,26 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     bool triggers;
     BodyId ignore;
     btVector3 dir;
+    SweepMemo* record = nullptr; // notes the bodies met, in order
     SweepCallback(const World::Impl* w, const btVector3& a, const btVector3& b, uint32_t mask, bool triggers,
                   BodyId ignore)
         : ClosestConvexResultCallback(a, b), w(w), mask(mask), triggers(triggers), ignore(ignore),
           dir((b - a).normalized()) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return w->bodyMatches(static_cast<const btCollisionObject*>(proxy->m_clientObject), mask, triggers,
-                              ignore);
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (!w->bodyMatches(proxy, mask, triggers, ignore)) return false;
+        if (record) {
+            if (record->count == kSweepMemoBodies) {
+                record->overflow = true;
+            } else {
+                SweepMemo::Met& m = record->met[record->count++];
+                m.object = o;
+                m.slot = uint32_t(o->getUserIndex());
+                m.revision = w->bodies[m.slot - 1].revision;
+                m.pose = o->getWorldTransform();
+            }
+        }
+        return true;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
         btVector3 n = normalInWorld
@@ -1069,7 +1190,7 @@ int World::overlapSphere(Vec3 center, float radius, uint32_t mask, std::vector<B
         int count = 0;
         bool process(const btBroadphaseProxy* proxy) override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (!w->bodyMatches(o, mask, triggers, {})) return true;
+            if (!w->bodyMatches(proxy, mask, triggers, {})) return true;
             const BodySlot& b = w->bodies[o->getUserIndex() - 1];
             Vec3 pos = gl(o->getWorldTransform().getOrigin());
             Quat rot = gl(o->getWorldTransform().getRotation());
@@ -1124,15 +1245,82 @@ bool World::stepProjectile(Vec3& position, Vec3 velocity, float dt, uint32_t mas
 
 namespace {
 
+// Walks the broadphase as the sweep would, and checks that it meets the memo's bodies in the same order,
+// none moved or rebuilt. Only the walk: no narrow phase.
+bool memoHolds(const World::Impl* w, const btCapsuleShape& shape, const btTransform& from,
+               const btTransform& to, const SweepMemo& memo) {
+    struct Check : btCollisionWorld::ConvexResultCallback {
+        const World::Impl* w;
+        const SweepMemo* memo;
+        mutable int seen = 0;
+        mutable bool same = true;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (!same || !w->bodyMatches(proxy, memo->mask, false, memo->ignore)) return false;
+            if (seen >= memo->count) {
+                same = memo->stopped; // bodies after a hit at the start never counted
+                return false;
+            }
+            const SweepMemo::Met& m = memo->met[seen++];
+            const BodySlot& b = w->bodies[m.slot - 1];
+            same = o == m.object && uint32_t(o->getUserIndex()) == m.slot && b.revision == m.revision &&
+                   samePose(o->getWorldTransform(), m.pose);
+            return false;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override { return 1; }
+    } check;
+    check.w = w;
+    check.memo = &memo;
+    w->world.convexSweepTest(&shape, from, to, check, 0.0f);
+    return check.same && check.seen == memo.count;
+}
+
 // Sweeps the capsule from p by delta; returns the fraction reached and the blocking normal.
-float sweepCapsule(const World::Impl* w, const btCapsuleShape& shape, Vec3 p, Vec3 delta, uint32_t mask,
+float sweepCapsule(World::Impl* w, const btCapsuleShape& shape, Vec3 p, Vec3 delta, uint32_t mask,
                    BodyId self, Vec3& normal, Vec3* point = nullptr) {
     if (glm::dot(delta, delta) < 1e-12f) return 1.0f;
     btTransform from(btQuaternion::getIdentity(), bt(p));
     btTransform to(btQuaternion::getIdentity(), bt(p + delta));
+    const float radius = shape.getRadius(), halfHeight = shape.getHalfHeight();
+    // The capsule standing still sweeps from the same place every frame (its ground probe): when nothing it
+    // met then has moved since, the hit is the one found then.
+    SweepMemo* memo = nullptr;
+    for (SweepMemo& m : w->sweeps)
+        if (m.kept && m.mask == mask && m.ignore == self && sameBits(m.from, from.getOrigin()) &&
+            sameBits(m.to, to.getOrigin()) && sameBits(m.radius, radius) &&
+            sameBits(m.halfHeight, halfHeight)) {
+            memo = &m;
+            break;
+        }
+    if (memo && memoHolds(w, shape, from, to, *memo)) {
+        if (!memo->hit) return 1.0f;
+        normal = gl(memo->normal);
+        if (glm::dot(normal, normal) > 0) normal = glm::normalize(normal);
+        if (point) *point = gl(memo->point);
+        return memo->fraction;
+    }
+    if (!memo) {
+        memo = &w->sweeps[w->nextSweep];
+        w->nextSweep = (w->nextSweep + 1) % int(std::size(w->sweeps));
+    }
+    memo->count = 0;
+    memo->overflow = false;
     SweepCallback cb(w, from.getOrigin(), to.getOrigin(), mask, false, self);
+    cb.record = memo;
     w->world.convexSweepTest(&shape, from, to, cb, 0.0f);
+    memo->kept = !memo->overflow;
+    memo->radius = radius;
+    memo->halfHeight = halfHeight;
+    memo->from = from.getOrigin();
+    memo->to = to.getOrigin();
+    memo->mask = mask;
+    memo->ignore = self;
+    memo->stopped = cb.m_closestHitFraction == btScalar(0);
+    memo->hit = cb.hasHit();
+    memo->fraction = cb.m_closestHitFraction;
     if (!cb.hasHit()) return 1.0f;
+    memo->normal = cb.m_hitNormalWorld;
+    memo->point = cb.m_hitPointWorld;
     normal = gl(cb.m_hitNormalWorld);
     if (glm::dot(normal, normal) > 0) normal = glm::normalize(normal);
     if (point) *point = gl(cb.m_hitPointWorld);
@@ -1144,7 +1332,7 @@ float sweepCapsule(const World::Impl* w, const btCapsuleShape& shape, Vec3 p, Ve
 uint8_t World::moveCharacter(BodyId id, const CharacterShape& cs, Vec3 delta) {
     BodySlot* body = impl_->get(id);
     if (!body) return kCollidedNone;
-    const Impl* w = impl_.get();
+    Impl* w = impl_.get();
     float skin = std::max(cs.skinWidth, 1e-3f);
     float r = std::max(cs.radius, 0.01f);
     btCapsuleShape shape(r, std::max(cs.height - 2 * r, 0.0f));

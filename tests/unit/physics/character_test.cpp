@@ -59,6 +59,57 @@ TEST(Character, StandsOnTheFloorAndReportsGround) {
     EXPECT_NEAR(c.pos().y, 1.0f, 0.05f);
 }
 
+// A capsule standing still sweeps from the same place every frame; whatever changes under it between
+// frames (the ground taken away, moved, reshaped or replaced) must still be felt at once.
+TEST(Character, StandingStillFeelsTheGroundChangeUnderIt) {
+    struct Case {
+        const char* name;
+        float restY; // the capsule's centre once it stands again
+        void (*change)(World&, BodyId& platform);
+    };
+    const Case cases[] = {
+        {"removed", 1.0f, [](World& w, BodyId& p) { w.removeBody(p); }},
+        {"lowered", 1.7f,
+         [](World& w, BodyId& p) {
+             w.setPose(p, {0, 0.2f, 0}, Quat(1, 0, 0, 0));
+         }},
+        {"moved aside", 1.0f,
+         [](World& w, BodyId& p) {
+             w.setPose(p, {10, 0.5f, 0}, Quat(1, 0, 0, 0));
+         }},
+        // The same body at the same pose, its top a little lower (still within the capsule's probe).
+        {"made thinner", 1.7f,
+         [](World& w, BodyId& p) {
+             Shape s;
+             s.halfExtents = {2, 0.2f, 2};
+             w.setShapes(p, {&s, 1});
+         }},
+        {"replaced at the same pose", 1.75f,
+         [](World& w, BodyId& p) {
+             w.removeBody(p);
+             Shape s;
+             s.halfExtents = {2, 0.25f, 2};
+             BodyDesc d;
+             d.shapes = {&s, 1};
+             d.position = {0, 0.5f, 0};
+             p = w.addBody(d);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Course c;
+        BodyId platform = c.addBox({2, 0.5f, 2}, {0, 0.5f, 0});
+        c.world.setPose(c.player, {0, 2.05f, 0}, Quat(1, 0, 0, 0));
+        c.walk({0, 0, 0}, 30);
+        ASSERT_TRUE(c.motor.grounded);
+        ASSERT_NEAR(c.pos().y, 2.0f, 0.05f);
+        k.change(c.world, platform);
+        c.walk({0, 0, 0}, 60);
+        EXPECT_TRUE(c.motor.grounded);
+        EXPECT_NEAR(c.pos().y, k.restY, 0.05f);
+    }
+}
+
 TEST(Character, SlidesAlongAWallInsteadOfStopping) {
     Course c;
     c.addBox({10, 2, 0.5f}, {0, 2, 3});     // face at z = 2.5

@@ -409,6 +409,51 @@ TEST(Pairs, StillTriggerPairKeepsItsStateAndARebuiltOneIsTestedAgain) {
     EXPECT_EQ(tally.exits, 2);
 }
 
+// A kinematic body's velocity comes from its last two poses at every step: moving, standing still after a
+// move, told a velocity while standing, turning, and moving again after standing.
+TEST(Pairs, KinematicVelocityFollowsItsPosesStepByStep) {
+    World w;
+    Shape s = box({0.5f, 0.5f, 0.5f});
+    BodyDesc d;
+    d.kind = BodyKind::Kinematic;
+    d.shapes = {&s, 1};
+    BodyId b = w.addBody(d);
+    const Quat still(1, 0, 0, 0);
+    const Quat turned = glm::angleAxis(glm::radians(6.0f), Vec3(0, 1, 0));
+    struct Step {
+        const char* what;
+        Vec3 to;
+        Quat rotation;
+        Vec3 linear, angular; // expected after the step
+        bool told = false;    // given a velocity of its own before the step
+    };
+    const Step steps[] = {
+        {"at rest", {0, 0, 0}, still, {0, 0, 0}, {0, 0, 0}},
+        {"still", {0, 0, 0}, still, {0, 0, 0}, {0, 0, 0}},
+        {"moved", {1, 0, 0}, still, {60, 0, 0}, {0, 0, 0}},
+        {"stopped", {1, 0, 0}, still, {0, 0, 0}, {0, 0, 0}},
+        {"still again", {1, 0, 0}, still, {0, 0, 0}, {0, 0, 0}},
+        {"told a velocity while still", {1, 0, 0}, still, {0, 0, 0}, {0, 0, 0}, true},
+        {"turned", {1, 0, 0}, turned, {0, 0, 0}, {0, glm::radians(6.0f) * 60, 0}},
+        {"stopped turning", {1, 0, 0}, turned, {0, 0, 0}, {0, 0, 0}},
+        {"moved up", {1, 0.5f, 0}, turned, {0, 30, 0}, {0, 0, 0}},
+    };
+    for (const Step& k : steps) {
+        SCOPED_TRACE(k.what);
+        w.moveKinematic(b, k.to, k.rotation);
+        if (k.told) {
+            w.setVelocity(b, {5, 0, 0});
+            w.setAngularVelocity(b, {0, 3, 0});
+        }
+        w.step(kDt);
+        const Vec3 v = w.velocity(b), a = w.angularVelocity(b);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(v[i], k.linear[i], 0.01f);
+            EXPECT_NEAR(a[i], k.angular[i], 0.01f);
+        }
+    }
+}
+
 TEST(Pairs, IgnoredPairNeitherTouchesNorReports) {
     Level level;
     BodyId floor = level.add("floor", box({5, 0.5f, 5}), {0, -0.5f, 0});
