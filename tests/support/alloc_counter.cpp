@@ -7,12 +7,9 @@
 #include <cstdlib>
 #include <new>
 
-#include <LinearMath/btAlignedAllocator.h>
-
 namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<long> gAllocations{0};
-std::atomic<long> gBulletAllocations{0};
 
 // With SP_ALLOC_TRAP set, the first counted allocation traps, so a debugger shows who made it. With
 // SP_ALLOC_BACKTRACE set, every counted allocation writes its call stack to standard error instead
@@ -38,26 +35,13 @@ void* counted(std::size_t size) noexcept {
     return std::malloc(size ? size : 1);
 }
 
-// Bullet allocates through its own functions (malloc underneath), not operator new: counted apart.
-void* bulletCounted(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gBulletAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void bulletFree(void* p) {
-    std::free(p);
-}
-struct BulletHook {
-    BulletHook() { btAlignedAllocSetCustom(bulletCounted, bulletFree); }
-} gBulletHook;
 } // namespace
 
 namespace testsupport {
 long allocationCount() { return gAllocations.load(); }
-long bulletAllocationCount() { return gBulletAllocations.load(); }
 void setBacktraceQuiet(bool quiet) { gQuiet = quiet; }
 AllocationCounter::AllocationCounter() {
     gAllocations = 0;
-    gBulletAllocations = 0;
     gCounting = true;
 }
 AllocationCounter::~AllocationCounter() { gCounting = false; }

@@ -7,8 +7,6 @@ namespace testsupport {
 
 // Allocations made since counting was last switched on.
 long allocationCount();
-// Bullet's own allocations (through its aligned allocator, not operator new) in the same time.
-long bulletAllocationCount();
 
 // While quiet, counted allocations print no call stack (SP_ALLOC_BACKTRACE): a test player's own share,
 // counted apart, stays out of the game's stacks.

@@ -22,6 +22,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/pool.h"
+#include "platform/physics/bullet_heap.h"
 #include "tests/support/alloc_counter.h"
 
 namespace fs = std::filesystem;
@@ -107,6 +108,7 @@ MissionAllocations countMission(const fs::path& content, int level, int warmupFr
         {
             const bool backtraces = std::getenv("SP_ALLOC_BACKTRACE") != nullptr;
             AllocationCounter counter;
+            const long bulletBefore = physics::bullet_heap::stats().fromSystem;
             long kept = 0, keptBot = 0, keptBullet = 0; // up to the last frame of play
             for (; t.frames < countedFrames && inPlay(); ++t.frames) {
                 engine.frame(kDt);
@@ -120,7 +122,7 @@ MissionAllocations countMission(const fs::path& content, int level, int warmupFr
                 if (backtraces) std::fprintf(stderr, "-- end of frame %d\n", t.frames);
                 kept = counter.count();
                 keptBot = botTotal;
-                keptBullet = bulletAllocationCount();
+                keptBullet = physics::bullet_heap::stats().fromSystem - bulletBefore;
             }
             t.bot = keptBot;
             t.bullet = keptBullet;
