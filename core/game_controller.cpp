@@ -51,6 +51,7 @@ kit::InputState* kitInput(const engine::Ref<kit::WeaponHolder>& holder) {
 void GameController::awake() {
     audio::preload(deathClips); // rendered now rather than at the first kill
     audio::preload(flashSound);
+    terrorists_.reserve(64);
     // The kit calls back into this mission from now on.
     kit::setHooks(engine(), std::make_unique<GameKitHooks>(*this));
     if (playerWeapons) playerWeapons->gc = this;

@@ -34,6 +34,7 @@ class LevelController;
 class MobleInputController;
 class PlantBomb;
 class PlantedBombBehaviour;
+class TerroristController;
 class UIController;
 
 class GameController : public engine::Component {
@@ -159,6 +160,7 @@ private:
     bool missionCompleted_ = false;   // completion is paid once
     bool hostageFireStarted_ = false; // the per-frame hostage start runs once per mission
     int32_t handedGrenades_ = 0;      // of grenadeCount, the level's own (LevelSupplies): thrown first
+    std::vector<TerroristController*> terrorists_; // scratch for the bomb's blast, sized at wake
 };
 
 void registerGameController();

@@ -2,6 +2,8 @@
 // countdown's blast and who it reaches, and the bomb-cleared ending.
 #include "core/game_controller.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -82,18 +84,20 @@ void GameController::detotanteBomb() {
     if (ui) hud::setShown(ui->timerObj, false);
     if (!fpsPlayer || !level) return;
     const engine::Vec3 player = fpsPlayer->transform().position();
-    std::vector<TerroristController*> terrorists;
     for (const auto& bomb : level->plantedBomb) {
         if (!bomb) continue;
         const float d = glm::length(player - bomb->transform().position());
-        engine().log().info("Distance from the bomb: " + std::to_string(d));
+        char line[64]; // in play: built on the stack, as std::to_string would print it
+        const int n = std::snprintf(line, sizeof line, "Distance from the bomb: %f", static_cast<double>(d));
+        engine().log().info(
+            std::string_view(line, n > 0 ? std::min<std::size_t>(std::size_t(n), sizeof line - 1) : 0));
         if (d < kCloseToBomb) {
             DiePlayer();
             continue;
         }
-        terrorists.clear();
-        engine().findObjectsOfType(terrorists);
-        for (TerroristController* t : terrorists)
+        terrorists_.clear();
+        engine().findObjectsOfType(terrorists_);
+        for (TerroristController* t : terrorists_)
             t->damageHit(100.0f, player, player, fpsPlayer, true, true, false);
         if (ui) hud::setShown(ui->hpParent, true);
         if (!level->isBombPlant)

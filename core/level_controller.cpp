@@ -1,5 +1,8 @@
 #include "core/level_controller.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/game_controller.h"
 #include "core/game_kit_hooks.h"
 #include "core/level_meta.h"
@@ -98,10 +101,15 @@ void LevelController::playerEnterInRange(engine::Ref<engine::SceneObject> player
 
 void LevelController::activateCertainEnemies(
     engine::Ref<engine::SceneObject> player,
-    std::vector<engine::Ref<engine::SceneObject>> enemiesToActivate) {
+    const std::vector<engine::Ref<engine::SceneObject>>& enemiesToActivate) {
     const int count = static_cast<int>(enemiesToActivate.size());
-    engine().log().info("enemies to activate: " + std::to_string(count) +
-                        " player :" + (player ? player->tag() : std::string()));
+    // In play (the player walks into the trigger): the line is built on the stack.
+    char line[160];
+    const std::string_view tag = player ? std::string_view(player->tag()) : std::string_view();
+    const int n = std::snprintf(line, sizeof line, "enemies to activate: %d player :%.*s", count,
+                                static_cast<int>(tag.size()), tag.data());
+    engine().log().info(
+        std::string_view(line, n > 0 ? std::min<std::size_t>(std::size_t(n), sizeof line - 1) : 0));
     isShootEnemies = true;
     totalEnemiesCount = count;
     for (const auto& e : enemiesToActivate)

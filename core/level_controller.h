@@ -83,7 +83,7 @@ public:
     int GetGunId();
     void playerEnterInRange(engine::Ref<engine::SceneObject> player);
     void activateCertainEnemies(engine::Ref<engine::SceneObject> player,
-                                std::vector<engine::Ref<engine::SceneObject>> enemiesToActivate);
+                                const std::vector<engine::Ref<engine::SceneObject>>& enemiesToActivate);
     void EnemyKilled(engine::Ref<engine::SceneObject> enemy, std::string hitAtBodyPartName, int playerGunName,
                      bool isDieWithGrenade);
     void EnemyKilled(engine::Ref<engine::SceneObject> enemy);

@@ -7,19 +7,30 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_object.h"
 
+namespace {
+// The wake comes in play (the player walks into the level's trigger): its lists keep their room. A
+// soldier told here aims and schedules, and never wakes a level, so one pair of lists serves.
+template <class T> std::vector<T*> withRoom(std::size_t n) {
+    std::vector<T*> v;
+    v.reserve(n);
+    return v;
+}
+std::vector<EnemyBase*> gScripted = withRoom<EnemyBase>(128);
+std::vector<EnemyController*> gOlder = withRoom<EnemyController>(128);
+} // namespace
+
 void wakeScriptedEnemies(engine::SceneObject& level, engine::Ref<engine::SceneObject> player) {
     if (!player && GameController::instance) player = GameController::instance->fpsPlayer;
     if (!player) player = level.engine().findWithTag("Player");
 
-    // Once per level activation: fresh lists are fine.
-    std::vector<EnemyBase*> scripted;
-    level.getComponentsInChildren<EnemyBase>(scripted);
-    for (EnemyBase* e : scripted)
+    gScripted.clear();
+    level.getComponentsInChildren<EnemyBase>(gScripted);
+    for (EnemyBase* e : gScripted)
         if (!e->isDead) e->sawPlayerInRange(player);
 
-    std::vector<EnemyController*> older;
-    level.getComponentsInChildren<EnemyController>(older);
-    for (EnemyController* e : older) {
+    gOlder.clear();
+    level.getComponentsInChildren<EnemyController>(gOlder);
+    for (EnemyController* e : gOlder) {
         if (e->isDead) continue;
         e->sawPlayerInRange(player);
         // One that takes a position walks there (or, without a spot, only takes up the walk).

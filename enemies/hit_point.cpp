@@ -62,7 +62,7 @@ void HitPoint::armWithSphere() {
 }
 
 void HitPoint::onEnable() {
-    inside_.reserve(32); // filled when its owner alerts the neighbours, in play
+    inside_.reserve(kInsideRoom); // filled when its owner alerts the neighbours, in play
     // The detector sphere never pairs with its own soldier's hit zones: they are always inside it, and
     // every test of such a pair would be wasted.
     auto* sphere = object().getComponent<physics::SphereCollider>();

@@ -3,6 +3,7 @@
 // its neighbours.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -31,12 +32,14 @@ public:
     // itself reports each entry once per stay).
     void alertNeighbours();
 
+    void prepare() override { inside_.reserve(kInsideRoom); } // its soldier waits switched off
     void onEnable() override;
     void onTriggerEnter(physics::Collider& other) override;
 
 private:
     void armWithSphere();
 
+    static constexpr std::size_t kInsideRoom = 32;
     std::vector<physics::Collider*> inside_; // scratch for alertNeighbours
 };
 

@@ -52,6 +52,7 @@ void ShipEnemy::prepare() {
     if (deadReplacement) engine::Pools::of(engine()).reserve(deadReplacement, 1, object().scene());
     bodyColliders_.reserve(32);
     bodyParts_.reserve(32);
+    CurrentWaypoints.reserve(Waypoints.size()); // filled at its waking
     for (const auto* list : {&hitSounds, &AlertAnnouncings})
         audio::preload(*list);
     audio::preload(FireSound);

@@ -44,6 +44,7 @@ void TerroristController::prepare() {
     if (deadReplacement) pools.reserve(deadReplacement, 1, object().scene());
     if (bullet) pools.reserve(bullet, kBulletsReserved, object().scene());
     bodyParts_.reserve(32);
+    others_.reserve(64);
     for (const auto* list : {&FireSound, &AlertSounds, &DeadSound, &HitSound, &ReloadSound, &flashSound})
         audio::preload(*list);
 }

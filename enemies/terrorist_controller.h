@@ -225,6 +225,7 @@ public:
 
 private:
     std::vector<physics::Rigidbody*> bodyParts_; // scratch for the body's push, sized at wake
+    std::vector<TerroristController*> others_;   // scratch for the first hit's alert, sized at wake
     bool ready_ = false;                         // prepare ran
     bool isDeadAnim() const;
     void aimReset();

@@ -42,9 +42,9 @@ void TerroristController::damageHit(float damage, engine::Vec3 attackDir, engine
 
     if (canAlertOther) {
         // Only a hit on a terrorist still calm searches the scene; afterwards hits do not.
-        std::vector<TerroristController*> all;
-        engine().findObjectsOfType(all);
-        for (TerroristController* t : all)
+        others_.clear();
+        engine().findObjectsOfType(others_);
+        for (TerroristController* t : others_)
             t->getAlert();
     }
     if (Health > 0.0f || dead) return;

@@ -19,6 +19,10 @@ anim::Animator* handsAnimator(const engine::Ref<engine::SceneObject>& hands) {
 }
 } // namespace
 
+void PlantBomb::awake() {
+    if (animatedBombWitghHands) engine().prepare(*animatedBombWitghHands);
+}
+
 void PlantBomb::update() {
     if (!isPlant) return;
     if (currentTime > requiredTime) {
@@ -93,6 +97,10 @@ void PlantBomb::SetBombPositionAndText() {
     bomb->setActive(true); // beeps and registers itself with the game controller
     plantedBomb = bomb->getComponent<PlantedBombBehaviour>();
     if (plantedBomb) plantedBomb->SetString(plantedBombDigits);
+}
+
+void AnimationEventsReceiver::prepare() {
+    audio::preload(buttonPressSound);
 }
 
 void AnimationEventsReceiver::BombButtonPress() {

@@ -52,6 +52,7 @@ public:
     static constexpr double kShowPlaced = 1.0;   // the thrown bomb in view
     static constexpr double kBackToWeapon = 1.5; // the fade back, then the bomb lands on the obstacle
 
+    void awake() override; // the hands model, shown in play, made ready now
     void update() override;
     void onDisable() override { placing_ = false; } // its routines stop with it
 
@@ -74,6 +75,9 @@ public:
     engine::Ref<ui::Text> showDigit; // the code on the bomb in hands
     int32_t number = 0;              // the last digit
     std::string numberString;        // the code so far
+
+    void awake() override { prepare(); }
+    void prepare() override; // its key sound rendered before the first press
 
     void BombButtonPress();
     std::string GetBombDigits() { return numberString; }

@@ -28,6 +28,7 @@ void PlantedBombBehaviour::prepare() {
     if (blastEffect) engine::Pools::of(engine()).reserve(blastEffect, 1, object().scene());
     audio::preload(beepSound);
     audio::preload(fastBeepSound);
+    near_.reserve(64);
 }
 
 void PlantedBombBehaviour::onDisable() {
@@ -51,9 +52,9 @@ void PlantedBombBehaviour::BlastBomb() {
 }
 
 void PlantedBombBehaviour::OpenPath() {
-    std::vector<physics::Collider*> near;
-    physics::overlapSphere(engine(), transform().position(), sphereRadiusForBlast, ~0u, near, true);
-    for (physics::Collider* c : near)
+    near_.clear();
+    physics::overlapSphere(engine(), transform().position(), sphereRadiusForBlast, ~0u, near_, true);
+    for (physics::Collider* c : near_)
         if (c && c->object().compareTag("Hurdle")) c->object().setActive(false);
 }
 

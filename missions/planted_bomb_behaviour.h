@@ -4,12 +4,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/engine/codecs.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
+
+namespace physics {
+class Collider;
+}
 
 namespace engine {
 class SceneObject;
@@ -44,6 +49,9 @@ public:
     void OpenPath();
     void PlantBomd(engine::Vec3 bombPosition);
     void SetString(std::string bombDigits);
+
+private:
+    std::vector<physics::Collider*> near_; // scratch for the blast's obstacles, sized while it waits
 };
 
 void registerPlantedBombBehaviour();

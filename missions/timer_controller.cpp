@@ -19,6 +19,11 @@ void TimerController::onEnable() {
     timeLeft = static_cast<float>(totalTime);
 }
 
+void TimerController::prepare() {
+    addtionalText.reserve(kTextRoom);
+    if (timerText) timerText->text.reserve(kTextRoom + 16); // the seconds and " sec " too
+}
+
 void TimerController::update() {
     if (isCalculateTime) return;
     if (tempTime <= 0) {

@@ -35,8 +35,12 @@ public:
 
     static constexpr int32_t kFastBeepSeconds = 5; // whole seconds left when the fast beep starts
 
+    // Room for the longest label, before play (the HUD prepares the timer panel when it wakes): the
+    // timer is first shown in play, and its label then changes every second.
+    void prepare() override;
     void onEnable() override;
     void update() override;
+    static constexpr std::size_t kTextRoom = 64;
 
 private:
     void showSeconds(); // tempTime + " sec " + addtionalText, reusing the label's storage

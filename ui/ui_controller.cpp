@@ -57,6 +57,7 @@ void UIController::onEnable() {
     showStock(medKitBtn.get(), mediVal);
 
     isContinueGame = false;
+    if (timerObj) engine().prepare(*timerObj); // shown in play
 
     if (AdsManager::Instance) {
         AdsManager& ads = *AdsManager::Instance;

@@ -1,7 +1,8 @@
 // Heap allocations in play: the bot plays each level of the campaign, and after a warm-up every frame of
 // the mission (soldiers alerted and shooting, bullets, deaths, sounds) is counted until it ends. The bot
 // is a test player: what its input system allocates (its planning, and the presses it hands the UI) is
-// counted apart. Target: no allocation by the game. SP_ALLOC_BACKTRACE=1 prints who allocated.
+// counted apart, and so are Bullet's own (through its aligned allocator, not operator new: contacts, bodies
+// and joints as they come). Target: no allocation by the game. SP_ALLOC_BACKTRACE=1 prints who allocated.
 //
 //   bench_play_alloc [--content DIR] [--warmup FRAMES] [--frames FRAMES] [--levels A-B] [--seed N]
 #include <cstdio>
@@ -30,8 +31,8 @@ int main(int argc, char** argv) {
     }
     driver::registerModuleTypes();
     if (last == 0) last = testsupport::campaignLevels(content); // every level of the campaign
-    std::printf("%-6s %8s %12s %10s %12s %10s %8s %8s\n", "level", "frames", "game allocs", "per frame",
-                "bot allocs", "per frame", "pooled", "sounds");
+    std::printf("%-6s %8s %12s %10s %12s %10s %14s %10s %8s %8s\n", "level", "frames", "game allocs", "per frame",
+                "bot allocs", "per frame", "bullet system", "per frame", "pooled", "sounds");
     bool clean = true;
     for (int level = first; level <= last; ++level) {
         testsupport::MissionAllocations t = testsupport::countMission(content, level, warmup, frames, seed);
@@ -40,10 +41,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double n = t.frames > 0 ? t.frames : 1;
-        std::printf("%-6d %8d %12ld %10.2f %12ld %10.2f %8ld %8ld%s\n", level, t.frames, t.game, t.game / n, t.bot,
-                    t.bot / n, t.taken, t.sounds, t.ended ? "  (mission over)" : "");
-        clean = clean && t.game == 0;
+        std::printf("%-6d %8d %12ld %10.2f %12ld %10.2f %14ld %10.2f %8ld %8ld%s\n", level, t.frames, t.game,
+                    t.game / n, t.bot, t.bot / n, t.bullet, t.bullet / n, t.taken, t.sounds,
+                    t.ended ? "  (mission over)" : "");
+        clean = clean && t.game == 0 && t.bullet == 0;
     }
-    std::printf("target: no allocation by the game in play (%s)\n", clean ? "met" : "not met");
+    std::printf("target: no allocation by the game in play, none by Bullet's heap from the system (%s)\n", clean ? "met" : "not met");
     return 0;
 }

@@ -21,6 +21,7 @@ public:
     bool unscaledTime = false;    // advance with real time, e.g. menus shown while paused
 
     void awake() override;
+    void prepare() override { ensure(); } // its playback built before it wakes in play
     void onEnable() override;
     void onDisable() override;
 

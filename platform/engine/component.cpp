@@ -100,14 +100,14 @@ void Component::lateUpdate() {
     baseHookRan_ = true;
 }
 
-RoutineHandle Component::startRoutine(Routine r, std::string name) {
+RoutineHandle Component::startRoutine(Routine r, std::string_view name) {
     Engine& e = engine();
     if (!object_->activeInHierarchy() || object_->destroying_) {
-        std::string op = name.empty() ? std::string("startRoutine") : "startRoutine " + name;
+        std::string op = name.empty() ? std::string("startRoutine") : "startRoutine " + std::string(name);
         e.reportError(*this, op, "the object is inactive");
         return {};
     }
-    return e.routines().start(std::move(r), this, std::move(name));
+    return e.routines().start(std::move(r), this, name);
 }
 
 void Component::stopRoutine(RoutineHandle h) {

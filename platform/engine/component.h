@@ -64,7 +64,7 @@ public:
     virtual void onApplicationQuit() {}                         // Engine::quit() was called
 
     // Starts r on the engine's scheduler, owned by this component; refused while the object is inactive.
-    RoutineHandle startRoutine(Routine r, std::string name = {});
+    RoutineHandle startRoutine(Routine r, std::string_view name = {});
     void stopRoutine(RoutineHandle h);       // stop one routine
     void stopRoutine(std::string_view name); // stop this component's routines of that name
     void stopAllRoutines();                  // stop every routine of this component

@@ -58,6 +58,8 @@ Engine::Engine() : impl_(std::make_unique<Impl>(*this)) {
     impl_->delayedDestroys.reserve(256);
     impl_->pendingStarts.reserve(256);
     impl_->pendingAdds.reserve(64);
+    impl_->scheduled.reserve(256); // calls by name: every soldier's next shot, flash and alert
+    impl_->dueNow.reserve(64);
     // Owners handed to our scheduler are components (Component::startRoutine).
     impl_->routines->setErrorSink([this](const void* owner, std::string_view name, std::string_view what) {
         std::string op = name.empty() ? std::string("routine") : "routine " + std::string(name);
@@ -308,6 +310,10 @@ void Engine::Impl::prepareTree(SceneObject& o) {
         }
     for (std::size_t i = 0; i < o.children_.size(); ++i)
         prepareTree(*o.children_[i]);
+}
+
+void Engine::prepare(SceneObject& tree) {
+    if (!tree.activeInHierarchy()) impl_->prepareTree(tree);
 }
 
 void Engine::Impl::activateTree(SceneObject& o) {
@@ -600,7 +606,7 @@ bool later(const Engine::Impl::Scheduled& a, const Engine::Impl::Scheduled& b) {
 void Engine::Impl::schedule(Component& c, std::string_view op, double delay, double rate) {
     if (!(delay > 0)) delay = 0;
     scheduled.push_back(
-        Scheduled{self.time_.time + delay, nextScheduleSeq++, rate, &c, std::string(op), false});
+        Scheduled{self.time_.time + delay, nextScheduleSeq++, rate, &c, ShortName(op), false});
     std::push_heap(scheduled.begin(), scheduled.end(), later);
     ++c.scheduled_;
 }
@@ -648,8 +654,9 @@ void Engine::Impl::runDueCalls() {
         std::string error;
         bool found = true;
         Ref<Component> guard(c);
-        self.guarded(*c, dueNow[i].op, [&] { found = callOperation(*c, dueNow[i].op, &error); });
-        if (!found && guard) self.reportError(*c, dueNow[i].op, error.empty() ? "call failed" : error);
+        self.guarded(*c, dueNow[i].op.view(),
+                     [&] { found = callOperation(*c, dueNow[i].op.view(), &error); });
+        if (!found && guard) self.reportError(*c, dueNow[i].op.view(), error.empty() ? "call failed" : error);
         Scheduled& again = dueNow[i];
         if (again.rate >= 0 && !again.cancelled && guard) {
             again.due += again.rate;

@@ -54,6 +54,11 @@ public:
     void destroy(Component& component, double delay = 0);
     void destroyImmediate(SceneObject& object); // now; loaders and teardown only
 
+    // Makes a tree waiting switched off ready for its first waking in play (Component::prepare, its
+    // place in the update lists), as a level's switched-off parts are when the level wakes: for what a
+    // load leaves unprepared and play shows (the HUD's timer panel). Once per object.
+    void prepare(SceneObject& tree);
+
     SceneObject* findWithTag(std::string_view tag) const; // first active object with it
     // Appends every active object with that tag, in creation order.
     void findAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;

@@ -14,6 +14,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/short_name.h"
 
 namespace engine {
 
@@ -80,7 +81,7 @@ struct Engine::Impl {
         uint64_t seq;
         double rate; // < 0: once
         Ref<Component> target;
-        std::string op;
+        ShortName op;
         bool cancelled;
     };
     std::vector<Scheduled> scheduled;

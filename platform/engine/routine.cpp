@@ -37,8 +37,8 @@ struct FramePool {
     };
     Node* heads[kClasses] = {};
     // A few frames of every class up front: the first routine of a kind started in play (a task's
-    // flourish, a death's) then finds one waiting.
-    static constexpr int kStock = 4;
+    // flourish, a death's, a squad of terrorists alerted at once) then finds one waiting.
+    static constexpr int kStock = 8;
     FramePool() {
         for (std::size_t c = 1; c < kClasses; ++c)
             for (int i = 0; i < kStock; ++i)
@@ -170,6 +170,7 @@ void NextFrame::await_suspend(detail::RoutineCoro h) const noexcept {
 
 RoutineScheduler::RoutineScheduler(const RoutineClock& clock) : clock_(clock) {
     entries_.reserve(128); // routines come and go in play
+    owners_.resize(128);   // and so do their owners: a level's soldiers alerted at once
 }
 
 inline std::size_t RoutineScheduler::homeOf(const void* owner) const {
@@ -241,7 +242,7 @@ void RoutineScheduler::setErrorSink(ErrorSink sink) {
     sink_ = std::move(sink);
 }
 
-RoutineHandle RoutineScheduler::start(Routine r, const void* owner, std::string name) {
+RoutineHandle RoutineScheduler::start(Routine r, const void* owner, std::string_view name) {
     assert(r.valid() && "start() given an empty Routine: was it moved or started already?");
     if (!r.valid() || destroying_) return {}; // r's destructor frees the frame
     detail::RoutineCoro coro = std::exchange(r.coro_, {});
@@ -251,7 +252,7 @@ RoutineHandle RoutineScheduler::start(Routine r, const void* owner, std::string 
     p.wait_.kind = detail::WaitKind::Continue;
     const uint64_t id = nextId_++;
     assert(entries_.size() < kNoEntry);
-    entries_.push_back(Entry{id, owner, std::move(name), coro});
+    entries_.push_back(Entry{id, owner, ShortName(name), coro});
     link(entries_.size() - 1);
     ++live_;
     ++busy_;
@@ -292,7 +293,7 @@ void RoutineScheduler::end(std::size_t index) {
         }
     }
     const void* owner = e.owner;
-    std::string name = failed ? std::move(e.name) : std::string();
+    std::string name = failed ? std::string(e.name.view()) : std::string();
     // The entry may move once the frame's destructors run (they can start routines); e is not used below.
     root.destroy();
     if (!failed) return;

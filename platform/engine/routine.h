@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/short_name.h"
+
 namespace engine {
 
 // The clock the scheduler reads: scaled seconds, unscaled seconds and frame count, advanced by the engine.
@@ -276,7 +278,7 @@ public:
     // Where exceptions escaping a routine go (default: stderr).
     void setErrorSink(ErrorSink sink);
     // Runs r at once up to its first wait; it then belongs to owner under the given name.
-    RoutineHandle start(Routine r, const void* owner, std::string name = {});
+    RoutineHandle start(Routine r, const void* owner, std::string_view name = {});
     // Stops a routine (and the children it awaits); a no-op once it has ended.
     void stop(RoutineHandle h);
     // Stops every routine of owner started under name; O(owner's routines).
@@ -299,7 +301,7 @@ private:
     struct Entry {
         uint64_t id;
         const void* owner;
-        std::string name;
+        ShortName name;
         detail::RoutineCoro root; // null once ended
         // The owner's live routines form a list through entries_, in start order, so stopping an owner
         // touches only its own routines.

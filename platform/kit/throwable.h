@@ -56,6 +56,12 @@ public:
     engine::AssetRef explosionSound;      // at the blast
     std::vector<int32_t> ignoreLayers{2}; // ignored by flight, blast and line of sight
 
+    // Room for its blast's lists: a pooled projectile gets its ThrownProjectile at its first throw and
+    // keeps it, and each blast then reaches a dozen colliders.
+    ThrownProjectile() {
+        inBlast_.reserve(64);
+        served_.reserve(16);
+    }
     void start() override;
     void update() override;
     void onPooled() override; // thrown again: a fresh fuse

@@ -43,6 +43,7 @@ uint32_t Weapon::hitMask() const {
 void Weapon::awake() {
     audio::preload(fireSound);
     audio::preload(reloadSound);
+    if (kind == WeaponKind::Gun) render::Overlays::of(engine()); // its shots are drawn there: made now
 }
 
 FireResult Weapon::fire(engine::Vec3 origin, engine::Vec3 direction, physics::BodyId ignore) {

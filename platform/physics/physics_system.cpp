@@ -40,8 +40,22 @@ PhysicsSystem::~PhysicsSystem() {
         j->listed_ = false;
 }
 
+namespace {
+// The bodies an overlap query found, per thread; made with the first physics system of the thread, so
+// the first blast or alert in play finds it ready.
+std::vector<BodyId>& overlapScratch() {
+    thread_local std::vector<BodyId> ids = [] {
+        std::vector<BodyId> v;
+        v.reserve(256);
+        return v;
+    }();
+    return ids;
+}
+} // namespace
+
 PhysicsSystem& PhysicsSystem::of(engine::Engine& engine) {
     if (auto* s = engine.service<PhysicsSystem>()) return *s;
+    overlapScratch();
     auto& s = engine.setService(std::make_unique<PhysicsSystem>(engine));
     engine.addSystem(engine::Engine::Phase::Physics, &s);
     return s;
@@ -151,7 +165,14 @@ void PhysicsSystem::makeRoom() {
     joints_.reserve(joints_.size() + static_cast<std::size_t>(expectedJoints_));
     ignored_.reserve(ignored_.size() + n);
     pending_.reserve(pending_.size() + 2 * n);
-    world_.reserve(expectedBodies_, expectedJoints_);
+    // The world counts the bodies it holds; those attached since the last flush get theirs at the next,
+    // and must not take the room kept for the copies waiting switched off.
+    int unbuilt = 0;
+    for (const Collider* c : colliders_)
+        unbuilt += !c->body_ && !c->partOf_ ? 1 : 0;
+    for (const Rigidbody* r : bodies_)
+        unbuilt += !r->body_ ? 1 : 0;
+    world_.reserve(expectedBodies_ + unbuilt, expectedJoints_);
     expectedBodies_ = expectedJoints_ = 0;
 }
 
@@ -561,11 +582,7 @@ int overlapSphere(engine::Engine& e, engine::Vec3 center, float radius, uint32_t
                   std::vector<Collider*>& out, bool hitTriggers) {
     World* w = queryWorld(e);
     if (!w) return 0;
-    thread_local std::vector<BodyId> ids = [] {
-        std::vector<BodyId> v;
-        v.reserve(256);
-        return v;
-    }();
+    std::vector<BodyId>& ids = overlapScratch();
     ids.clear();
     w->overlapSphere(center, radius, mask, ids, hitTriggers);
     int n = 0;

@@ -3,6 +3,7 @@
 // queries · character sweep-and-slide.
 #include "platform/physics/world.h"
 
+#include "platform/physics/bullet_heap.h"
 #include "platform/physics/overlap.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -443,7 +444,7 @@ BodySlot* DynamicsWorld::slotOf(btCollisionObject* o) const {
     return i > 0 && std::size_t(i) <= w->bodies.size() ? &w->bodies[std::size_t(i) - 1] : nullptr;
 }
 
-World::World() : impl_(std::make_unique<Impl>()) {}
+World::World() : impl_((bullet_heap::reserve(), std::make_unique<Impl>())) {}
 World::~World() = default;
 
 // ---------------------------------------------------------------- bodies

@@ -13,6 +13,9 @@ namespace render {
 
 using engine::Vec3;
 
+void Camera::prepare() {
+    RenderWorld::of(engine()).expect(this);
+}
 void Camera::onEnable() {
     RenderWorld::of(engine()).add(this);
 }

@@ -25,6 +25,7 @@ public:
     engine::Color background{0.19f, 0.30f, 0.47f, 1.0f}; // clear colour
     int depth = 0;                                       // cameras draw in increasing depth
 
+    void prepare() override; // its place in the render world, ahead of its waking in play
     void onEnable() override;
     void onDisable() override;
 

@@ -4,6 +4,9 @@
 
 namespace render {
 
+void Figure::prepare() {
+    RenderWorld::of(engine()).expect(this);
+}
 void Figure::onEnable() {
     motion = {};
     RenderWorld::of(engine()).add(this);

@@ -36,6 +36,7 @@ public:
         bool started = false;
     } motion;
 
+    void prepare() override; // its place in the render world, ahead of its waking in play
     void onEnable() override;
     void onDisable() override;
 };

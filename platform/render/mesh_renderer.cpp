@@ -4,6 +4,9 @@
 
 namespace render {
 
+void MeshRenderer::prepare() {
+    RenderWorld::of(engine()).expect(this);
+}
 void MeshRenderer::onEnable() {
     RenderWorld::of(engine()).add(this);
 }

@@ -17,6 +17,7 @@ public:
     std::string material;                        // material or texture name; "" = plain colour
     bool castShadows = true;                     // drawn into the shadow map
 
+    void prepare() override; // its place in the render world, ahead of its waking in play
     void onEnable() override;
     void onDisable() override;
 };

@@ -18,6 +18,11 @@ void ParticleEmitter::awake() {
     seed_ ^= static_cast<uint32_t>(serial() * 2654435761u);
 }
 
+void ParticleEmitter::prepare() {
+    pool_.resize(poolSize());
+    RenderWorld::of(engine()).expect(this);
+}
+
 void ParticleEmitter::onEnable() {
     RenderWorld::of(engine()).add(this);
     listed_ = true;

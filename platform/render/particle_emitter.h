@@ -35,7 +35,7 @@ public:
     int burst = 0;                               // particles emitted at once when play starts
 
     void awake() override;
-    void prepare() override { pool_.resize(poolSize()); } // a pooled copy's particles, ahead
+    void prepare() override; // a pooled copy's particles and its place in the render world, ahead
     void onEnable() override;
     void onDisable() override;
 

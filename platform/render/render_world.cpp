@@ -15,6 +15,12 @@ namespace {
 template <class T> void addOnce(std::vector<T*>& v, T* x) {
     if (std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
 }
+// Room for every component that may join: those listed and every one made ready for the list (an
+// over-count, since a ready one may be listed already), growing by doubling.
+template <class T> void makeRoom(std::vector<T*>& v, std::size_t& expected) {
+    const std::size_t need = v.size() + ++expected;
+    if (need > v.capacity()) v.reserve(std::max(need, 2 * v.capacity()));
+}
 template <class T> void removeFrom(std::vector<T*>& v, T* x, bool walking, bool& holes) {
     auto it = std::find(v.begin(), v.end(), x);
     if (it == v.end()) return;
@@ -62,6 +68,19 @@ void RenderWorld::add(ParticleEmitter* p) {
 }
 void RenderWorld::remove(ParticleEmitter* p) {
     removeFrom(emitters_, p, walking_, holes_);
+}
+
+void RenderWorld::expect(const Camera*) {
+    makeRoom(cameras_, expected_[0]);
+}
+void RenderWorld::expect(const MeshRenderer*) {
+    makeRoom(renderers_, expected_[1]);
+}
+void RenderWorld::expect(const ParticleEmitter*) {
+    makeRoom(emitters_, expected_[2]);
+}
+void RenderWorld::expect(const Figure*) {
+    makeRoom(figures_, expected_[3]);
 }
 
 void RenderWorld::run(engine::Engine& e, engine::Engine::Phase) {

@@ -31,6 +31,13 @@ public:
     void add(Figure* f);
     void remove(Figure* f);
 
+    // A component waiting switched off (Component::prepare: a pooled copy, a level's fire) joins its list
+    // when it wakes in play: room for it now.
+    void expect(const Camera*);
+    void expect(const MeshRenderer*);
+    void expect(const ParticleEmitter*);
+    void expect(const Figure*);
+
     void run(engine::Engine& e, engine::Engine::Phase phase) override; // simulates particles
 
 private:
@@ -38,6 +45,7 @@ private:
     std::vector<MeshRenderer*> renderers_;
     std::vector<ParticleEmitter*> emitters_;
     std::vector<Figure*> figures_;
+    std::size_t expected_[4] = {}; // per list, components made ready for it so far
     bool walking_ = false;
     bool holes_ = false;
 };

@@ -17,12 +17,13 @@ std::atomic<long> gAllocations{0};
 const bool gTrap = std::getenv("SP_ALLOC_TRAP") != nullptr;
 const bool gBacktrace = std::getenv("SP_ALLOC_BACKTRACE") != nullptr;
 thread_local bool gInBacktrace = false;
+thread_local bool gQuiet = false;
 
 void* counted(std::size_t size) noexcept {
     if (gCounting.load(std::memory_order_relaxed) && !gInBacktrace) {
         gAllocations.fetch_add(1, std::memory_order_relaxed);
         if (gTrap) __builtin_trap();
-        if (gBacktrace) {
+        if (gBacktrace && !gQuiet) {
             gInBacktrace = true;
             void* frames[24];
             int n = ::backtrace(frames, 24);
@@ -33,10 +34,12 @@ void* counted(std::size_t size) noexcept {
     }
     return std::malloc(size ? size : 1);
 }
+
 } // namespace
 
 namespace testsupport {
 long allocationCount() { return gAllocations.load(); }
+void setBacktraceQuiet(bool quiet) { gQuiet = quiet; }
 AllocationCounter::AllocationCounter() {
     gAllocations = 0;
     gCounting = true;

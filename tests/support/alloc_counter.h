@@ -8,6 +8,10 @@ namespace testsupport {
 // Allocations made since counting was last switched on.
 long allocationCount();
 
+// While quiet, counted allocations print no call stack (SP_ALLOC_BACKTRACE): a test player's own share,
+// counted apart, stays out of the game's stacks.
+void setBacktraceQuiet(bool quiet);
+
 // Counts every operator new while alive; nested counters are not supported.
 class AllocationCounter {
 public:

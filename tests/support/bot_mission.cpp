@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <string>
 #include <string_view>
 
@@ -19,6 +22,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/pool.h"
+#include "platform/physics/bullet_heap.h"
 #include "tests/support/alloc_counter.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +47,7 @@ struct BotShare : engine::Engine::System {
             *total += allocationCount() - *mark;
         else
             *mark = allocationCount();
+        setBacktraceQuiet(!closing);
     }
 };
 
@@ -101,16 +106,26 @@ MissionAllocations countMission(const fs::path& content, int level, int warmupFr
         const uint64_t soundsBefore = sounds ? sounds->lastSeq() : 0;
         const long takenBefore = engine::Pools::of(engine).taken();
         {
+            const bool backtraces = std::getenv("SP_ALLOC_BACKTRACE") != nullptr;
             AllocationCounter counter;
-            long kept = 0, keptBot = 0; // up to the last frame of play
+            const long bulletBefore = physics::bullet_heap::stats().fromSystem;
+            long kept = 0, keptBot = 0, keptBullet = 0; // up to the last frame of play
             for (; t.frames < countedFrames && inPlay(); ++t.frames) {
                 engine.frame(kDt);
                 // The frame that ends the mission opens its outcome screens: that is not play.
-                if (!inPlay()) break;
+                if (!inPlay()) {
+                    if (backtraces)
+                        std::fputs("-- the stacks since the last frame ended the mission: not counted\n",
+                                   stderr);
+                    break;
+                }
+                if (backtraces) std::fprintf(stderr, "-- end of frame %d\n", t.frames);
                 kept = counter.count();
                 keptBot = botTotal;
+                keptBullet = physics::bullet_heap::stats().fromSystem - bulletBefore;
             }
             t.bot = keptBot;
+            t.bullet = keptBullet;
             t.game = kept - keptBot;
         }
         t.ended = !inPlay();

@@ -10,11 +10,12 @@
 namespace testsupport {
 
 struct MissionAllocations {
-    int frames = 0;    // counted frames: fewer when the mission ended first; -1: the scene did not open
-    long game = 0;     // allocations by the game and the engine
-    long bot = 0;      // by the bot
-    long taken = 0;    // pooled objects handed out while counting (bodies, bullets, ...)
-    long sounds = 0;   // sounds played while counting
+    int frames = 0;     // counted frames: fewer when the mission ended first; -1: the scene did not open
+    long game = 0;      // allocations by the game and the engine
+    long bot = 0;       // by the bot
+    long bullet = 0;    // Bullet's blocks its heap had to ask the system for (its free lists serve the rest)
+    long taken = 0;     // pooled objects handed out while counting (bodies, bullets, ...)
+    long sounds = 0;    // sounds played while counting
     bool ended = false; // the mission was complete or lost before the counted frames ran out
 };
 

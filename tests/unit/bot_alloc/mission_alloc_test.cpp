@@ -8,6 +8,7 @@
 
 #include "apps/driver/app_setup.h"
 #include "apps/driver/modules.h"
+#include "platform/physics/bullet_heap.h"
 #include "tests/support/bot_mission.h"
 
 namespace {
@@ -26,16 +27,21 @@ TEST_P(MissionAllocations, NothingIsAllocatedInPlay) {
     if (level > testsupport::campaignLevels(content)) GTEST_SKIP() << "the campaign has no level " << level;
     const testsupport::MissionAllocations t = testsupport::countMission(content, level, kWarmupFrames, kCountedFrames);
     ASSERT_GT(t.frames, 0) << "the mission did not reach play";
-    std::printf("level %d: %d frames of play, %ld pooled objects taken, %ld sounds; bot allocations %ld\n", level,
-                t.frames, t.taken, t.sounds, t.bot);
+    std::printf("level %d: %d frames of play, %ld pooled objects taken, %ld sounds; bot allocations %ld, "
+                "Bullet's from the system %ld\n",
+                level, t.frames, t.taken, t.sounds, t.bot, t.bullet);
     EXPECT_GT(t.sounds, 0) << "the counted frames hold the fight";
     EXPECT_EQ(t.game, 0) << "allocations by the game or the engine in play on level " << level
                          << " (bench_play_alloc with SP_ALLOC_BACKTRACE=1 shows where)";
+    // Bodies, joints, contacts and broadphase entries made in play come from Bullet's heap.
+    if (physics::bullet_heap::installed()) {
+        EXPECT_EQ(t.bullet, 0) << "Bullet's heap went to the system in play on level " << level;
+    }
 }
 
-// The levels that meet it so far (patrol soldiers and terrorists, kills, bodies, bullets, sounds); the rest of
-// the campaign still allocates a few times in a mission (docs/performance.md).
-INSTANTIATE_TEST_SUITE_P(Campaign, MissionAllocations, ::testing::Values(2, 3, 4, 5, 13),
+// Every level of the campaign: patrol soldiers and terrorists, kills, bodies, bullets and sounds, the
+// hostage fires and their timers, the bomb flows, grenades, soldiers switched on by a trigger.
+INSTANTIATE_TEST_SUITE_P(Campaign, MissionAllocations, ::testing::Range(1, 16),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 } // namespace

@@ -2,6 +2,7 @@
 // stopping by name and destruction end them.
 
 #include <stdexcept>
+#include <string>
 
 #include "platform/engine/registry.h"
 #include "platform/engine/routine.h"
@@ -118,6 +119,28 @@ TEST_F(Routines, StopByNameHandleOrAll) {
     frames(1);
     EXPECT_EQ(c, 3);
     EXPECT_EQ(running(), 0u);
+}
+
+// Names are kept inline up to a length and on the heap past it; both stop by their whole name.
+TEST_F(Routines, NamesOfAnyLengthStopOnlyTheirOwn) {
+    const std::string inlineMax(39, 'n');                  // the longest kept inline
+    const std::string spillA = std::string(40, 'n') + "a"; // past it, differing only at the end
+    const std::string spillB = std::string(40, 'n') + "b";
+    int a = 0, b = 0, c = 0;
+    bool ga = false, gb = false, gc = false;
+    (void)runner.startRoutine(runner.count(&a, &ga), inlineMax);
+    (void)runner.startRoutine(runner.count(&b, &gb), spillA);
+    (void)runner.startRoutine(runner.count(&c, &gc), spillB);
+    frames(1);
+    runner.stopRoutine(std::string(38, 'n')); // a prefix names nothing
+    runner.stopRoutine(spillA);
+    frames(1);
+    runner.stopRoutine(inlineMax);
+    frames(1);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(c, 3);
+    runner.stopAllRoutines(); // its frame writes to the flags above as it goes
 }
 
 TEST_F(Routines, DestroyEndsThemAtTheEndOfTheFrame) {

@@ -1,6 +1,8 @@
 // Calls scheduled by name: once, repeating, cancelling one or all, in scaled time, across
 // deactivation and destruction.
 
+#include <string>
+
 #include "platform/engine/registry.h"
 #include "tests/unit/engine/core_probe.h"
 
@@ -22,6 +24,9 @@ public:
     int* pongs = nullptr;
 };
 
+// Longer than a name kept inline: it is held on the heap.
+constexpr const char* kLongName = "PongUnderANameLongerThanTheRoomKeptInlineForIt";
+
 class Scheduled : public EngineTest {
 protected:
     Scheduled() {
@@ -29,7 +34,8 @@ protected:
             .op("Ping", &Ticker::Ping)
             .op("Pong", &Ticker::Pong)
             .op("StopAll", &Ticker::StopAll)
-            .op("Again", &Ticker::Again);
+            .op("Again", &Ticker::Again)
+            .op(kLongName, &Ticker::Pong);
         ticker = &make("T").addComponent<Ticker>();
         ticker->pings = &pings;
         ticker->pongs = &pongs;
@@ -50,6 +56,19 @@ TEST_F(Scheduled, OneCallRunsOnceAfterItsDelay) {
     EXPECT_FALSE(ticker->isScheduled("Ping"));
     frames(60);
     EXPECT_EQ(pings, 1);
+}
+
+TEST_F(Scheduled, ALongNameIsCalledAndCancelledByItsWholeName) {
+    ticker->schedule(kLongName, 0.1);
+    ticker->schedule(kLongName, 0.2);
+    EXPECT_TRUE(ticker->isScheduled(kLongName));
+    EXPECT_FALSE(ticker->isScheduled(std::string(kLongName).substr(0, 39)));
+    frames(8);
+    EXPECT_EQ(pongs, 1);
+    ticker->cancelScheduled(kLongName);
+    EXPECT_FALSE(ticker->isScheduled(kLongName));
+    frames(30);
+    EXPECT_EQ(pongs, 1);
 }
 
 TEST_F(Scheduled, CancellingOneNameLeavesTheOthers) {
