@@ -1,12 +1,15 @@
 """The simulator as an outside program: one process, JSON requests in, answers out, each answer awaited
 for a bounded time of real time so a silent simulator fails the test instead of hanging it. Shared by the
 scenario tests; standard library only."""
+import argparse
 import json
 import os
 import pathlib
 import select
 import subprocess
+import sys
 import tempfile
+import unittest
 
 
 class SimProcess:
@@ -146,3 +149,12 @@ class PortClient:
 
     def close(self):
         self.sock.close()
+
+
+def run_tests(namespace):
+    """A scenario file's entry point: --sim goes into the file's SIM, the other arguments to unittest."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--sim", required=True, help="path of the strikepoint-sim executable")
+    args, rest = parser.parse_known_args()
+    namespace["SIM"] = os.path.abspath(args.sim)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

@@ -6,17 +6,15 @@ missing. Standard library only.
 
     python3 tests/scenario/test_by_name_calls.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
 """
-import argparse
 import json
 import os
 import pathlib
 import re
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from simproc import SimProcess
+from simproc import SimProcess, run_tests
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CONTENT = ROOT / "content"
@@ -81,14 +79,5 @@ class ByNameCalls(unittest.TestCase):
                 self.assertEqual([l for l in log if l.startswith("error:") and BY_NAME_ERROR.search(l)], [])
 
 
-def main():
-    global SIM
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--sim", required=True, help="path of the strikepoint-sim executable")
-    args, rest = parser.parse_known_args()
-    SIM = os.path.abspath(args.sim)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(globals())

@@ -5,15 +5,12 @@ library only.
 
     python3 tests/scenario/test_combat.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
 """
-import argparse
 import math
-import os
 import pathlib
-import sys
 import tempfile
 import unittest
 
-from simproc import SimProcess
+from simproc import SimProcess, run_tests
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CONTENT = ROOT / "content"
@@ -140,14 +137,5 @@ class Combat(unittest.TestCase):
                 self.assertFalse(idle, "soldiers that hardly fired in 40 s: %s" % idle)
 
 
-def main():
-    global SIM
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--sim", required=True, help="path of the strikepoint-sim executable")
-    args, rest = parser.parse_known_args()
-    SIM = os.path.abspath(args.sim)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(globals())

@@ -6,14 +6,11 @@ intro at any moment. Every wait is bounded in game time. Standard library only.
 
     python3 tests/scenario/test_intro.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
 """
-import argparse
-import os
 import pathlib
-import sys
 import tempfile
 import unittest
 
-from simproc import SimProcess
+from simproc import SimProcess, run_tests
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CONTENT = ROOT / "content"
@@ -104,14 +101,5 @@ class Intro(unittest.TestCase):
                 self.wait_scene("AgentIntro", 5)
 
 
-def main():
-    global SIM
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--sim", required=True, help="path of the strikepoint-sim executable")
-    args, rest = parser.parse_known_args()
-    SIM = os.path.abspath(args.sim)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(globals())

@@ -6,16 +6,13 @@ hands out) on the grenade level. Every wait is bounded in game time. Standard li
 
     python3 tests/scenario/test_late_levels.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
 """
-import argparse
 import json
-import os
 import pathlib
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from simproc import SimProcess
+from simproc import SimProcess, run_tests
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CONTENT = ROOT / "content"
@@ -104,14 +101,5 @@ class LateLevels(unittest.TestCase):
         self.assertEqual(sim.ok("prefs", op="get", key="Grenades", type="int")["value"], 0)
 
 
-def main():
-    global SIM
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--sim", required=True, help="path of the strikepoint-sim executable")
-    args, rest = parser.parse_known_args()
-    SIM = os.path.abspath(args.sim)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(globals())

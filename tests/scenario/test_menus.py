@@ -6,18 +6,16 @@ Standard library only.
 
     python3 tests/scenario/test_menus.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
 """
-import argparse
 import http.server
 import json
 import os
 import pathlib
 import subprocess
-import sys
 import tempfile
 import threading
 import unittest
 
-from simproc import SimProcess
+from simproc import SimProcess, run_tests
 from test_content import strip_comments
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -325,14 +323,5 @@ class Menus(unittest.TestCase):
         self.assertFalse(self.sim.ok("prefs", op="has", key="PolicyAgreed")["has"])
 
 
-def main():
-    global SIM
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--sim", required=True, help="path of the strikepoint-sim executable")
-    args, rest = parser.parse_known_args()
-    SIM = os.path.abspath(args.sim)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(globals())

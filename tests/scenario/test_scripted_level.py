@@ -6,17 +6,14 @@ Standard library only.
 
     python3 tests/scenario/test_scripted_level.py --sim build/release/apps/sim/strikepoint-sim [unittest args]
 """
-import argparse
 import json
 import math
-import os
 import pathlib
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from simproc import SimProcess
+from simproc import SimProcess, run_tests
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 CONTENT = ROOT / "content"
@@ -134,14 +131,5 @@ class ScriptedLevel(unittest.TestCase):
         self.assertEqual(result.returncode, 0, failures)
 
 
-def main():
-    global SIM
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--sim", required=True, help="path of the strikepoint-sim executable")
-    args, rest = parser.parse_known_args()
-    SIM = os.path.abspath(args.sim)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(globals())
