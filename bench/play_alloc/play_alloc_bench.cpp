@@ -1,8 +1,8 @@
 // Heap allocations in play: the bot plays each level of the campaign, and after a warm-up every frame of
 // the mission (soldiers alerted and shooting, bullets, deaths, sounds) is counted until it ends. The bot
 // is a test player: what its input system allocates (its planning, and the presses it hands the UI) is
-// counted apart, and so are Bullet's own (through its aligned allocator, not operator new: contacts, bodies
-// and joints as they come). Target: no allocation by the game. SP_ALLOC_BACKTRACE=1 prints who allocated.
+// counted apart. Bullet bypasses operator new: its column is the blocks its heap had to ask the system for
+// (contacts, bodies and joints come from free lists). Target: none by the game, none by that heap. SP_ALLOC_BACKTRACE=1 prints who allocated.
 //
 //   bench_play_alloc [--content DIR] [--warmup FRAMES] [--frames FRAMES] [--levels A-B] [--seed N]
 #include <cstdio>

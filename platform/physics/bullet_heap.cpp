@@ -2,6 +2,7 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -35,13 +36,17 @@ struct Class {
 struct Heap {
     std::mutex lock;
     std::array<Class, kClasses> classes;
-    Stats stats;
+    long systemRequests = 0;
     bool reserved = false;
 };
 
 Heap& heap() {
     static Heap* h = new Heap; // outlives every Bullet object, those of static destructors included
     return *h;
+}
+
+std::size_t blockSize(int c) {
+    return std::size_t(1) << (c + kMinShift);
 }
 
 int classFor(std::size_t size) {
@@ -52,7 +57,7 @@ int classFor(std::size_t size) {
 
 // Caller holds the lock.
 bool addChunk(Heap& h, int c, std::size_t blocks) {
-    const std::size_t bytes = (std::size_t(1) << (c + kMinShift)) * blocks;
+    const std::size_t bytes = blockSize(c) * blocks;
     char* chunk = static_cast<char*>(std::aligned_alloc(kHeader, bytes));
     if (!chunk) return false;
     h.classes[c].cur = chunk;
@@ -65,27 +70,25 @@ void* allocate(std::size_t size) {
     Heap& h = heap();
     const int c = classFor(size);
     std::lock_guard guard(h.lock);
-    ++h.stats.served;
     char* block = nullptr;
     if (c < 0) {
-        ++h.stats.fromSystem;
+        ++h.systemRequests;
         block = static_cast<char*>(std::aligned_alloc(kHeader, (size + kHeader + kHeader - 1) / kHeader * kHeader));
         if (!block) return nullptr;
         *reinterpret_cast<uint32_t*>(block) = kLarge;
         return block + kHeader;
     }
     Class& k = h.classes[c];
-    const std::size_t blockSize = std::size_t(1) << (c + kMinShift);
     if (k.free) {
         block = reinterpret_cast<char*>(k.free);
         k.free = k.free->next;
     } else {
         if (k.cur == k.end) {
-            ++h.stats.fromSystem;
+            ++h.systemRequests;
             if (!addChunk(h, c, std::max<std::size_t>(kReserve[c] / 4, 4))) return nullptr;
         }
         block = k.cur;
-        k.cur += blockSize;
+        k.cur += blockSize(c);
     }
     *reinterpret_cast<uint32_t*>(block) = uint32_t(c);
     return block + kHeader;
@@ -130,10 +133,10 @@ void reserve() {
         if (h.classes[c].cur == h.classes[c].end) addChunk(h, c, kReserve[c]);
 }
 
-Stats stats() {
+long systemRequests() {
     Heap& h = heap();
     std::lock_guard guard(h.lock);
-    return h.stats;
+    return h.systemRequests;
 }
 
 } // namespace physics::bullet_heap

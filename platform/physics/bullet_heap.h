@@ -8,15 +8,12 @@
 
 namespace physics::bullet_heap {
 
-struct Stats {
-    long served = 0;     // Bullet's allocations answered
-    long fromSystem = 0; // of those, the ones that had to ask the system (a new chunk or a large block)
-};
 
 // Installed before main runs, so nothing Bullet makes comes from elsewhere; off in sanitizer builds
 // (the sanitizer then sees every Bullet block). Room is set aside when the first world is made.
 bool installed();
 void reserve();
-Stats stats();
+// Bullet's allocations that had to ask the system (a new chunk or a large block) since start-up.
+long systemRequests();
 
 } // namespace physics::bullet_heap

@@ -108,7 +108,7 @@ MissionAllocations countMission(const fs::path& content, int level, int warmupFr
         {
             const bool backtraces = std::getenv("SP_ALLOC_BACKTRACE") != nullptr;
             AllocationCounter counter;
-            const long bulletBefore = physics::bullet_heap::stats().fromSystem;
+            const long bulletBefore = physics::bullet_heap::systemRequests();
             long kept = 0, keptBot = 0, keptBullet = 0; // up to the last frame of play
             for (; t.frames < countedFrames && inPlay(); ++t.frames) {
                 engine.frame(kDt);
@@ -122,7 +122,7 @@ MissionAllocations countMission(const fs::path& content, int level, int warmupFr
                 if (backtraces) std::fprintf(stderr, "-- end of frame %d\n", t.frames);
                 kept = counter.count();
                 keptBot = botTotal;
-                keptBullet = physics::bullet_heap::stats().fromSystem - bulletBefore;
+                keptBullet = physics::bullet_heap::systemRequests() - bulletBefore;
             }
             t.bot = keptBot;
             t.bullet = keptBullet;
