@@ -70,51 +70,23 @@ Hud& hud() {
     return h;
 }
 
-void HitTest_ours(benchmark::State& state) {
-    Hud& h = hud();
-    std::size_t hits = 0;
-    for (auto _ : state)
-        for (Vec2 p : h.points)
-            hits += h.events->hitTest(p) != nullptr;
-    benchmark::DoNotOptimize(hits);
-}
-BENCHMARK(HitTest_ours)->Name("HitTest/ours");
-
-void HitTest_raw(benchmark::State& state) {
-    Hud& h = hud();
-    std::size_t hits = 0;
-    for (auto _ : state)
-        for (Vec2 p : h.points)
-            hits += h.events->hitTestByWalk(p) != nullptr;
-    benchmark::DoNotOptimize(hits);
-}
-BENCHMARK(HitTest_raw)->Name("HitTest/raw");
-
-void HitTestChanging_ours(benchmark::State& state) {
+// Ours hit-tests through the cached flat list, raw walks the tree; while changing, one shown rect moves
+// before every hit test, so the list's check of what it was built from sees a change each time.
+template <bool Walk, bool Changing> void HitTest(benchmark::State& state) {
     Hud& h = hud();
     std::size_t hits = 0;
     float nudge = 0;
     for (auto _ : state)
         for (Vec2 p : h.points) {
-            h.moving->anchoredPosition.x += (nudge = -nudge + 0.5f);
-            hits += h.events->hitTest(p) != nullptr;
+            if constexpr (Changing) h.moving->anchoredPosition.x += (nudge = -nudge + 0.5f);
+            hits += (Walk ? h.events->hitTestByWalk(p) : h.events->hitTest(p)) != nullptr;
         }
     benchmark::DoNotOptimize(hits);
 }
-BENCHMARK(HitTestChanging_ours)->Name("HitTestChanging/ours");
-
-void HitTestChanging_raw(benchmark::State& state) {
-    Hud& h = hud();
-    std::size_t hits = 0;
-    float nudge = 0;
-    for (auto _ : state)
-        for (Vec2 p : h.points) {
-            h.moving->anchoredPosition.x += (nudge = -nudge + 0.5f);
-            hits += h.events->hitTestByWalk(p) != nullptr;
-        }
-    benchmark::DoNotOptimize(hits);
-}
-BENCHMARK(HitTestChanging_raw)->Name("HitTestChanging/raw");
+BENCHMARK(HitTest<false, false>)->Name("HitTest/ours");
+BENCHMARK(HitTest<true, false>)->Name("HitTest/raw");
+BENCHMARK(HitTest<false, true>)->Name("HitTestChanging/ours");
+BENCHMARK(HitTest<true, true>)->Name("HitTestChanging/raw");
 
 } // namespace
 
