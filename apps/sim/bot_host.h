@@ -15,7 +15,7 @@
 
 namespace bot {
 
-class FixedStepHost final : public driver::Host {
+class FixedStepHost : public driver::Host {
 public:
     static constexpr double kDt = 1.0 / 60;
 

@@ -45,40 +45,24 @@ namespace {
 
 // The fixed-step host, with the wall time of the frames that carry a staged scene load added up: every
 // frame that starts with a load in progress, and the one after it (where the new scene's components start).
-class BenchHost final : public driver::Host {
+class BenchHost final : public bot::FixedStepHost {
 public:
-    static constexpr double kDt = bot::FixedStepHost::kDt;
-
-    BenchHost(engine::Engine& e, std::string_view name) : engine_(e), name_(name), bot_(e) {}
-    engine::Engine& engine() override { return engine_; }
+    using FixedStepHost::FixedStepHost;
     bool advanceFrame() override {
-        const bool loading = engine::SceneManager::install(engine_).isLoading();
-        if (!loading && !afterLoad_) {
-            engine_.frame(kDt);
-            return !engine_.quitRequested();
-        }
+        engine::Engine& e = engine();
+        const bool loading = engine::SceneManager::install(e).isLoading();
+        if (!loading && !afterLoad_) return FixedStepHost::advanceFrame();
         const auto t0 = std::chrono::steady_clock::now();
-        engine_.frame(kDt);
+        const bool running = FixedStepHost::advanceFrame();
         loadSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (loading && !engine::SceneManager::install(engine_).isLoading()) ++loads_;
+        if (loading && !engine::SceneManager::install(e).isLoading()) ++loads_;
         afterLoad_ = loading;
-        return !engine_.quitRequested();
+        return running;
     }
-    double frameSeconds() const override { return kDt; }
-    void quit() override {}
-    std::string_view appName() const override { return name_; }
-    bool setAutoplay(bool on, std::string&) override {
-        bot_.setEnabled(on);
-        return true;
-    }
-    bot::Bot& bot() { return bot_; }
     double loadSeconds() const { return loadSeconds_; }
     int loads() const { return loads_; }
 
 private:
-    engine::Engine& engine_;
-    std::string_view name_;
-    bot::Bot bot_;
     double loadSeconds_ = 0;
     int loads_ = 0;
     bool afterLoad_ = false;
