@@ -72,6 +72,12 @@ bool calls(const std::vector<ui::Binding>& list, std::string_view op) {
 
 } // namespace
 
+physics::BodyId playerBody() {
+    GameController* gc = GameController::instance.get();
+    if (gc && gc->playerWeapons && gc->playerWeapons->body) return gc->playerWeapons->body->body();
+    return {};
+}
+
 // Enemies are terrorists, patrol soldiers or scripted gunmen of either kind; the bot knows each by its own
 // component (bot_world.h).
 bool isDown(const engine::Component& enemy) {
@@ -700,8 +706,7 @@ bool Bot::inSight(Vec3 eye, Vec3 point, const engine::Component& target) const {
     const float len = glm::length(d);
     if (!(len > 1e-3f)) return true;
     GameController* gc = GameController::instance.get();
-    physics::BodyId ignore;
-    if (gc && gc->playerWeapons && gc->playerWeapons->body) ignore = gc->playerWeapons->body->body();
+    const physics::BodyId ignore = playerBody();
     const kit::Weapon* w = gc && gc->playerWeapons ? gc->playerWeapons->currentWeapon() : nullptr;
     const uint32_t mask = w ? w->hitMask() : physics::kDefaultMask;
     physics::RaycastHit hit;
@@ -746,8 +751,7 @@ bool Bot::shootPipe(Vec3 eye, Vec3 forward, Vec3 position, float yaw, const Look
     const float distance = glm::length(d);
     bool visible = false;
     physics::RaycastHit hit;
-    physics::BodyId ignore;
-    if (gc.playerWeapons && gc.playerWeapons->body) ignore = gc.playerWeapons->body->body();
+    const physics::BodyId ignore = playerBody();
     if (distance > 1e-3f &&
         physics::raycast(engine_, eye, d / distance, distance + 0.5f, weapon->hitMask(), hit, false, ignore))
         visible = hit.object() && hit.object()->compareTag("Pipe");

@@ -78,11 +78,8 @@ bool openView(engine::Engine& e, Vec3 eye, Vec3 point) {
     const Vec3 d = point - eye;
     const float len = glm::length(d);
     if (!(len > 1e-3f)) return true;
-    GameController* gc = GameController::instance.get();
-    physics::BodyId ignore;
-    if (gc && gc->playerWeapons && gc->playerWeapons->body) ignore = gc->playerWeapons->body->body();
     physics::RaycastHit hit;
-    return !physics::raycast(e, eye, d / len, len, physics::kDefaultMask, hit, false, ignore);
+    return !physics::raycast(e, eye, d / len, len, physics::kDefaultMask, hit, false, playerBody());
 }
 
 } // namespace

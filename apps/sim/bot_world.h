@@ -12,6 +12,7 @@ class Engine;
 } // namespace engine
 namespace physics {
 class Collider;
+struct BodyId;
 }
 namespace nav {
 class NavMesh;
@@ -25,5 +26,7 @@ bool isScripted(const engine::Component& enemy); // a scripted gunman of either 
 physics::Collider* zoneOf(const engine::Component& enemy, std::string_view zone);
 engine::Vec3 centreOf(const physics::Collider& c);
 const nav::NavMesh* activeMesh(engine::Engine& e); // the first active surface with a mesh
+// The player's own body, which the bot's sight rays pass through (none without a player).
+physics::BodyId playerBody();
 
 } // namespace bot
