@@ -824,7 +824,9 @@ TEST_F(Terrorists, BulletsLeaveTheMuzzleTowardThePlayerWithinTheSpreadAndScatter
         }
         EXPECT_EQ(shots, 30);
         EXPECT_LE(widest, c.maxAngle);
-        if (c.spread > 0) EXPECT_GT(widest, c.spread * 0.5f) << "the spread is used";
+        if (c.spread > 0) {
+            EXPECT_GT(widest, c.spread * 0.5f) << "the spread is used";
+        }
         if (c.blinded)
             EXPECT_EQ(offsets, (std::set<int>{-2, -1, 0, 1}));
         else
