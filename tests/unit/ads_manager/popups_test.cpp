@@ -33,7 +33,9 @@ TEST_F(PopUps, ShowPopUpPicksTheFormFromTheEmptyTexts) {
         EXPECT_EQ(d->negativeButton->object().activeSelf(), c.noShown) << name;
         EXPECT_EQ(d->instructionText->object().activeSelf(), c.instructionShown) << name;
         EXPECT_FLOAT_EQ(x(d->positiveButton.get()), c.yesX) << name;
-        if (c.noShown) EXPECT_FLOAT_EQ(x(d->negativeButton.get()), -150) << name;
+        if (c.noShown) {
+            EXPECT_FLOAT_EQ(x(d->negativeButton.get()), -150) << name;
+        }
         EXPECT_FALSE(d->displayImage->object().activeSelf());
         EXPECT_FLOAT_EQ(x(d->headingText.get()), 0);
         EXPECT_FALSE(d->bottomLineText->object().activeSelf());

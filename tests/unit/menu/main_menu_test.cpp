@@ -442,7 +442,9 @@ TEST_F(MenuTest, TheVideoCashIsPaidOnlyForACompletedMainMenuVideo) {
         const double reportedAt = engine.time().time;
         ads->OnRewardedVideoCallBack.raise(c.result, c.type, 100);
         expected += c.paid;
-        if (c.paid) EXPECT_NEAR(timeUntil([&] { return dollars() == expected; }) - reportedAt, 0.5, kFrame + 1e-9);
+        if (c.paid) {
+            EXPECT_NEAR(timeUntil([&] { return dollars() == expected; }) - reportedAt, 0.5, kFrame + 1e-9);
+        }
         runFor(1);
         EXPECT_EQ(dollars(), expected);
     }
@@ -555,7 +557,9 @@ TEST_F(MenuTest, DeveloperSwitchesUnlockThenClearThenSetTheBalance) {
         });
         frames(1);
         EXPECT_EQ(store->hasKey(keys::LevelsCleared), c.cleared.has_value());
-        if (c.cleared) EXPECT_EQ(store->getInt(keys::LevelsCleared, -1), *c.cleared);
+        if (c.cleared) {
+            EXPECT_EQ(store->getInt(keys::LevelsCleared, -1), *c.cleared);
+        }
         EXPECT_EQ(dollars(), c.dollars);
         EXPECT_EQ(menu->totalDollarsText->text, std::to_string(c.dollars));
     }
