@@ -14,6 +14,16 @@ protected:
         ASSERT_TRUE(r.ok()) << ::testing::PrintToString(r.errors);
         ASSERT_EQ(r.roots.size(), 2u);
     }
+
+    // A gameplay scene whose "Levels" holds Level01 and Level02.
+    void loadLevels(const char* json, SceneObject*& one, SceneObject*& two) {
+        auto r = engine::loadSceneText(engine, scene, json, "gameplay.json");
+        ASSERT_TRUE(r.ok()) << ::testing::PrintToString(r.errors);
+        one = find("Levels/Level01");
+        two = find("Levels/Level02");
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+    }
 };
 
 TEST_F(LoaderBuildTest, EveryFieldAndRefIsSetBeforeAnyAwake) {
@@ -124,15 +134,11 @@ TEST_F(LoaderBuildTest, InstantiatingATemplateWakesTheCopyAtOnceWhereAsked) {
 }
 
 TEST_F(LoaderBuildTest, LevelsAreTemplatesFoundUnderTheContentRootAndStayInactiveAsAuthored) {
-    auto r = engine::loadSceneText(engine, scene, R"([ { "name": "Levels", "children": [
+    SceneObject *one = nullptr, *two = nullptr;
+    ASSERT_NO_FATAL_FAILURE(loadLevels(R"([ { "name": "Levels", "children": [
         { "use": "template:levels/level01" },
         { "use": "template:levels/level01", "name": "Level02", "set": { "#Probe": { "label": "level 2" } } } ] } ])",
-                                   "gameplay.json");
-    ASSERT_TRUE(r.ok()) << ::testing::PrintToString(r.errors);
-    SceneObject* one = find("Levels/Level01");
-    SceneObject* two = find("Levels/Level02");
-    ASSERT_NE(one, nullptr);
-    ASSERT_NE(two, nullptr);
+                                       one, two));
     EXPECT_FALSE(one->activeSelf());
     EXPECT_TRUE(journal().empty()) << "authored inactive: nothing wakes";
     EXPECT_EQ(two->getComponent<Probe>()->label, "level 2");
@@ -143,19 +149,15 @@ TEST_F(LoaderBuildTest, LevelsAreTemplatesFoundUnderTheContentRootAndStayInactiv
 }
 
 TEST_F(LoaderBuildTest, LazyChildrenWaitAsEmptyStandInsAndBuildAsAuthoredWhenFirstSwitchedOn) {
-    auto r = engine::loadSceneText(engine, scene, R"([
+    SceneObject *one = nullptr, *two = nullptr;
+    ASSERT_NO_FATAL_FAILURE(loadLevels(R"([
         { "name": "Levels", "lazyChildren": true, "children": [
           { "use": "template:levels/level01", "name": "Level01", "active": false },
           { "use": "template:levels/level01", "name": "Level02", "active": false, "position": [0, 5, 0],
             "set": { "#Probe": { "label": "level 2", "peer": "Hud#Probe" } } },
           { "name": "Shown", "components": [ { "type": "Probe" } ] } ] },
         { "name": "Hud", "components": [ { "type": "Probe", "other": "Levels/Level02" } ] } ])",
-                                   "gameplay.json");
-    ASSERT_TRUE(r.ok()) << ::testing::PrintToString(r.errors);
-    SceneObject* one = find("Levels/Level01");
-    SceneObject* two = find("Levels/Level02");
-    ASSERT_NE(one, nullptr);
-    ASSERT_NE(two, nullptr);
+                                       one, two));
     EXPECT_TRUE(two->buildPending());
     EXPECT_TRUE(two->components().empty());
     EXPECT_TRUE(two->children().empty());
