@@ -1293,39 +1293,34 @@ float sweepCapsule(World::Impl* w, const btCapsuleShape& shape, Vec3 p, Vec3 del
             memo = &m;
             break;
         }
-    if (memo && memoHolds(w, shape, from, to, *memo)) {
-        if (!memo->hit) return 1.0f;
-        normal = gl(memo->normal);
-        if (glm::dot(normal, normal) > 0) normal = glm::normalize(normal);
-        if (point) *point = gl(memo->point);
-        return memo->fraction;
+    if (!memo || !memoHolds(w, shape, from, to, *memo)) {
+        if (!memo) {
+            memo = &w->sweeps[w->nextSweep];
+            w->nextSweep = (w->nextSweep + 1) % int(std::size(w->sweeps));
+        }
+        memo->count = 0;
+        memo->overflow = false;
+        SweepCallback cb(w, from.getOrigin(), to.getOrigin(), mask, false, self);
+        cb.record = memo;
+        w->world.convexSweepTest(&shape, from, to, cb, 0.0f);
+        memo->kept = !memo->overflow;
+        memo->radius = radius;
+        memo->halfHeight = halfHeight;
+        memo->from = from.getOrigin();
+        memo->to = to.getOrigin();
+        memo->mask = mask;
+        memo->ignore = self;
+        memo->stopped = cb.m_closestHitFraction == btScalar(0);
+        memo->hit = cb.hasHit();
+        memo->fraction = cb.m_closestHitFraction;
+        memo->normal = cb.m_hitNormalWorld;
+        memo->point = cb.m_hitPointWorld;
     }
-    if (!memo) {
-        memo = &w->sweeps[w->nextSweep];
-        w->nextSweep = (w->nextSweep + 1) % int(std::size(w->sweeps));
-    }
-    memo->count = 0;
-    memo->overflow = false;
-    SweepCallback cb(w, from.getOrigin(), to.getOrigin(), mask, false, self);
-    cb.record = memo;
-    w->world.convexSweepTest(&shape, from, to, cb, 0.0f);
-    memo->kept = !memo->overflow;
-    memo->radius = radius;
-    memo->halfHeight = halfHeight;
-    memo->from = from.getOrigin();
-    memo->to = to.getOrigin();
-    memo->mask = mask;
-    memo->ignore = self;
-    memo->stopped = cb.m_closestHitFraction == btScalar(0);
-    memo->hit = cb.hasHit();
-    memo->fraction = cb.m_closestHitFraction;
-    if (!cb.hasHit()) return 1.0f;
-    memo->normal = cb.m_hitNormalWorld;
-    memo->point = cb.m_hitPointWorld;
-    normal = gl(cb.m_hitNormalWorld);
+    if (!memo->hit) return 1.0f;
+    normal = gl(memo->normal);
     if (glm::dot(normal, normal) > 0) normal = glm::normalize(normal);
-    if (point) *point = gl(cb.m_hitPointWorld);
-    return cb.m_closestHitFraction;
+    if (point) *point = gl(memo->point);
+    return memo->fraction;
 }
 
 } // namespace
