@@ -5,22 +5,19 @@
 
 #include <cassert>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_impl.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/type_map.h"
 
 namespace engine {
 
 namespace {
 struct TypeTable {
     std::vector<std::unique_ptr<TypeRecord>> records; // by order number; boxed so names stay put
-    std::unordered_map<std::type_index, int> orders;
-    // By the address of the type's name: hashing that is cheap, where a type_index hashes the name's text
-    // (each component added asks, twice).
-    std::unordered_map<const char*, int> byName;
+    TypeMap<int> orders; // each component added asks, twice
 };
 TypeTable& types() {
     static TypeTable t;
@@ -30,16 +27,11 @@ TypeTable& types() {
 
 int typeOrder(std::type_index type) {
     auto& t = types();
-    if (auto seen = t.byName.find(type.name()); seen != t.byName.end()) return seen->second;
-    auto it = t.orders.find(type);
-    if (it != t.orders.end()) {
-        t.byName.emplace(type.name(), it->second);
-        return it->second;
-    }
+    if (const int* seen = t.orders.find(type)) return *seen;
     int order = static_cast<int>(t.records.size());
     // Until told otherwise a type counts as overriding both walked hooks; a base hook that runs corrects it.
     t.records.push_back(std::make_unique<TypeRecord>(TypeRecord{type, kHookUpdate | kHookLateUpdate, {}}));
-    t.orders.emplace(type, order);
+    t.orders.insert(type, order);
     return order;
 }
 
@@ -83,10 +75,9 @@ std::string_view Component::typeName() const {
     if (typeOrder_ < 0) {
         // Not added yet: look the type up without giving it an order number of its own.
         auto& t = types();
-        auto it = t.orders.find(typeid(*this));
-        if (it == t.orders.end() || t.records[static_cast<std::size_t>(it->second)]->name.empty())
-            return "Component";
-        return t.records[static_cast<std::size_t>(it->second)]->name;
+        const int* order = t.orders.find(typeid(*this));
+        if (!order || t.records[static_cast<std::size_t>(*order)]->name.empty()) return "Component";
+        return t.records[static_cast<std::size_t>(*order)]->name;
     }
     const std::string& n = typeRecord(typeOrder_).name;
     return n.empty() ? std::string_view("Component") : std::string_view(n);

@@ -81,9 +81,9 @@ TypeRegistry& registry() {
 
 TypeInfo& TypeRegistry::addType(std::type_index type, std::string_view name,
                                 std::function<std::unique_ptr<Component>()> factory) {
-    if (auto it = byType_.find(type); it != byType_.end()) {
-        if (factory) it->second->factory = std::move(factory);
-        return *it->second;
+    if (TypeInfo* const* known = byType_.find(type)) {
+        if (factory) (*known)->factory = std::move(factory);
+        return **known;
     }
     auto info = std::make_unique<TypeInfo>();
     info->name = std::string(name);
@@ -91,8 +91,7 @@ TypeInfo& TypeRegistry::addType(std::type_index type, std::string_view name,
     info->factory = std::move(factory);
     TypeInfo* p = info.get();
     types_.push_back(std::move(info));
-    byType_.emplace(type, p);
-    byTypeName_.emplace(type.name(), p);
+    byType_.insert(type, p);
     byName_.emplace(p->name, p); // a second C++ type under a taken name keeps the first for lookups
     setTypeName(type, p->name);
     return *p;
@@ -115,9 +114,8 @@ const TypeInfo* TypeRegistry::find(std::string_view name) const {
 }
 
 const TypeInfo* TypeRegistry::find(std::type_index type) const {
-    if (auto fast = byTypeName_.find(type.name()); fast != byTypeName_.end()) return fast->second;
-    auto it = byType_.find(type);
-    return it == byType_.end() ? nullptr : it->second;
+    TypeInfo* const* known = byType_.find(type);
+    return known ? *known : nullptr;
 }
 
 const TypeInfo* TypeRegistry::find(const Component& c) const {

@@ -26,6 +26,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/json.h"
 #include "platform/engine/routine.h"
+#include "platform/engine/type_map.h"
 
 namespace engine {
 
@@ -92,10 +93,7 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, TypeInfo*, NameHash, std::equal_to<>> byName_;
-    std::unordered_map<std::type_index, TypeInfo*> byType_;
-    // By the address of the type's name first: a type_index hashes the name's text, and the loader and the
-    // base-type walks ask for every component and field.
-    std::unordered_map<const char*, TypeInfo*> byTypeName_;
+    TypeMap<TypeInfo*> byType_; // the loader and the base-type walks ask for every component and field
     std::vector<std::unique_ptr<RecordInfo>> records_;
     std::unordered_map<std::type_index, RecordInfo*> recordsByType_;
 };
