@@ -346,10 +346,13 @@ struct SceneBuilder::Impl {
         const json::Value* active = child.find("active");
         if (!active || !active->isBool() || active->asBool()) return false;
         for (const OvRef& r : ov)
-            if (r.path == childRel || (r.path.size() > childRel.size() && r.path.compare(0, childRel.size(), childRel) == 0 &&
-                                       r.path[childRel.size()] == '/'))
-                return false;
+            if (r.path == childRel || below(r.path, childRel)) return false;
         return true;
+    }
+
+    // Whether an override path reaches inside the object at rel (below it, not the object itself).
+    static bool below(std::string_view path, std::string_view rel) {
+        return path.size() > rel.size() && path.compare(0, rel.size(), rel) == 0 && path[rel.size()] == '/';
     }
 
     // A named, inactive stand-in that builds the child's JSON into itself when first switched on.
@@ -486,8 +489,7 @@ struct SceneBuilder::Impl {
                 inner.push_back(r);
             else if (r.path == rel)
                 inner.push_back({r.ov, std::string()});
-            else if (r.path.size() > rel.size() && r.path.compare(0, rel.size(), rel) == 0 &&
-                     r.path[rel.size()] == '/')
+            else if (below(r.path, rel))
                 inner.push_back({r.ov, r.path.substr(rel.size() + 1)});
         }
 
