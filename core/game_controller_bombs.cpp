@@ -2,8 +2,6 @@
 // countdown's blast and who it reaches, and the bomb-cleared ending.
 #include "core/game_controller.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -87,10 +85,8 @@ void GameController::detotanteBomb() {
     for (const auto& bomb : level->plantedBomb) {
         if (!bomb) continue;
         const float d = glm::length(player - bomb->transform().position());
-        char line[64]; // in play: built on the stack, as std::to_string would print it
-        const int n = std::snprintf(line, sizeof line, "Distance from the bomb: %f", static_cast<double>(d));
-        engine().log().info(
-            std::string_view(line, n > 0 ? std::min<std::size_t>(std::size_t(n), sizeof line - 1) : 0));
+        // In play: %f prints it as std::to_string would.
+        engine().log().infof("Distance from the bomb: %f", static_cast<double>(d));
         if (d < kCloseToBomb) {
             DiePlayer();
             continue;

@@ -1,8 +1,5 @@
 #include "core/level_controller.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "core/game_controller.h"
 #include "core/game_kit_hooks.h"
 #include "core/level_meta.h"
@@ -103,13 +100,10 @@ void LevelController::activateCertainEnemies(
     engine::Ref<engine::SceneObject> player,
     const std::vector<engine::Ref<engine::SceneObject>>& enemiesToActivate) {
     const int count = static_cast<int>(enemiesToActivate.size());
-    // In play (the player walks into the trigger): the line is built on the stack.
-    char line[160];
+    // In play (the player walks into the trigger).
     const std::string_view tag = player ? std::string_view(player->tag()) : std::string_view();
-    const int n = std::snprintf(line, sizeof line, "enemies to activate: %d player :%.*s", count,
-                                static_cast<int>(tag.size()), tag.data());
-    engine().log().info(
-        std::string_view(line, n > 0 ? std::min<std::size_t>(std::size_t(n), sizeof line - 1) : 0));
+    engine().log().infof("enemies to activate: %d player :%.*s", count, static_cast<int>(tag.size()),
+                         tag.data());
     isShootEnemies = true;
     totalEnemiesCount = count;
     for (const auto& e : enemiesToActivate)

@@ -1,6 +1,7 @@
 #include "platform/engine/log.h"
 
 #include <algorithm>
+#include <cstdarg>
 
 namespace engine {
 
@@ -19,6 +20,15 @@ Log::~Log() {
 
 void Log::info(std::string_view text) {
     add(LogLevel::Info, text);
+}
+
+void Log::infof(const char* format, ...) {
+    char line[kFormattedRoom + 1];
+    std::va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    info(std::string_view(line, n > 0 ? std::min<std::size_t>(std::size_t(n), kFormattedRoom) : 0));
 }
 
 void Log::error(std::string_view text) {

@@ -30,6 +30,10 @@ public:
     Log& operator=(const Log&) = delete;
 
     void info(std::string_view text);                // add an information line
+    // An information line formatted printf-style on the stack, for lines logged in play; cut at
+    // kFormattedRoom characters.
+    void infof(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    static constexpr std::size_t kFormattedRoom = 159;
     void error(std::string_view text);               // add an error line ("error: " on stderr only)
     void fatal(std::string_view text);               // an error line that reaches stderr even with echo off
     void add(LogLevel level, std::string_view text); // add a line of either level
